@@ -2,6 +2,7 @@
 // The one entry for the page's named commands.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -12,10 +13,12 @@ namespace zelvora::app {
 
 struct AppState;
 
-// One answer to the page: a value, or an error text (`value` is then a string).
+// One answer to the page, already serialised: `json` is the JSON text of the
+// value, or of the error string when `ok` is false. Kept as text so large
+// results (whole tables) are written once, straight from the statement.
 struct Reply {
     bool ok = true;
-    nlohmann::json value;
+    std::string json;
 };
 
 enum class Dispatch {
