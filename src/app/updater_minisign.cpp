@@ -1,0 +1,207 @@
+#include "app/updater_minisign.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+namespace zelvora::app::updater {
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+
+std::string_view trim(std::string_view s) {
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Lines without their line ends; a final line end yields no extra line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+int base64_value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
+
+bool ed25519_verify(const std::array<std::uint8_t, 32>& public_key,
+                    const std::array<std::uint8_t, 64>& signature,
+                    std::span<const std::uint8_t> message) {
+    static const std::uint8_t empty = 0;
+    std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size()));
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    bool ok = pkey && ctx &&
+              EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
+              EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
+                               message.empty() ? &empty : message.data(), message.size()) == 1;
+    ERR_clear_error();
+    return ok;
+}
+
+std::optional<std::array<std::uint8_t, 64>> blake2b512(std::span<const std::uint8_t> data) {
+    static const std::uint8_t empty = 0;
+    std::array<std::uint8_t, 64> digest{};
+    unsigned int length = 0;
+    bool ok = EVP_Digest(data.empty() ? &empty : data.data(), data.size(), digest.data(), &length,
+                         EVP_blake2b512(), nullptr) == 1 &&
+              length == digest.size();
+    ERR_clear_error();
+    if (!ok) return std::nullopt;
+    return digest;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+    text = trim(text);
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    if (text.back() == '=') ++padding;
+    if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t buffer = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int value = 0;
+        if (i >= text.size() - padding) {
+            if (text[i] != '=') return std::nullopt;
+        } else {
+            value = base64_value(text[i]);
+            if (value < 0) return std::nullopt;
+        }
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+        if (i % 4 == 3) {
+            out.push_back(static_cast<std::uint8_t>(buffer >> 16));
+            out.push_back(static_cast<std::uint8_t>(buffer >> 8));
+            out.push_back(static_cast<std::uint8_t>(buffer));
+            buffer = 0;
+        }
+    }
+    out.resize(out.size() - padding);
+    return out;
+}
+
+std::string key_id_text(const KeyId& id) {
+    // minisign prints the identifier as a little-endian number.
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (auto it = id.rbegin(); it != id.rend(); ++it) {
+        text += digits[*it >> 4];
+        text += digits[*it & 0x0F];
+    }
+    return text;
+}
+
+Result<MinisignPublicKey> parse_public_key_setting(std::string_view setting) {
+    if (trim(setting).empty()) return fail("The updater public key is not set");
+    auto file = decode_base64(setting);
+    if (!file) return fail("The updater public key is not valid base64");
+    std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+    auto lines = split_lines(text);
+    if (lines.size() != 2 || !lines[0].starts_with(kUntrustedPrefix))
+        return fail("The updater public key is not a minisign public key file");
+    auto raw = decode_base64(lines[1]);
+    if (!raw || raw->size() != 42)
+        return fail("The updater public key's key line is malformed");
+    if ((*raw)[0] != 'E' || (*raw)[1] != 'd')
+        return fail("The updater public key uses an unsupported signature algorithm");
+    MinisignPublicKey key;
+    std::copy_n(raw->begin() + 2, 8, key.key_id.begin());
+    std::copy_n(raw->begin() + 10, 32, key.key.begin());
+    return key;
+}
+
+Result<MinisignSignature> parse_signature_file(std::string_view text) {
+    auto lines = split_lines(text);
+    while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+    if (lines.size() != 4)
+        return fail("The update signature is malformed: expected four lines, found " +
+                    std::to_string(lines.size()));
+    if (!lines[0].starts_with(kUntrustedPrefix))
+        return fail("The update signature is malformed: the untrusted comment is missing");
+    auto raw = decode_base64(lines[1]);
+    if (!raw || raw->size() != 74)
+        return fail("The update signature is malformed: the signature line is not valid");
+    MinisignSignature sig;
+    if ((*raw)[0] == 'E' && (*raw)[1] == 'd')
+        sig.prehashed = false;
+    else if ((*raw)[0] == 'E' && (*raw)[1] == 'D')
+        sig.prehashed = true;
+    else
+        return fail("The update signature uses an unsupported signature algorithm");
+    std::copy_n(raw->begin() + 2, 8, sig.key_id.begin());
+    std::copy_n(raw->begin() + 10, 64, sig.signature.begin());
+    if (!lines[2].starts_with(kTrustedPrefix))
+        return fail("The update signature is malformed: the trusted comment is missing");
+    sig.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+    auto global = decode_base64(lines[3]);
+    if (!global || global->size() != 64)
+        return fail("The update signature is malformed: the trusted comment's signature is not valid");
+    std::copy_n(global->begin(), 64, sig.global_signature.begin());
+    return sig;
+}
+
+Result<void> verify_signature(std::span<const std::uint8_t> data, const MinisignSignature& signature,
+                              const MinisignPublicKey& key) {
+    if (signature.key_id != key.key_id)
+        return fail("The update was signed with another key (key id " + key_id_text(signature.key_id) +
+                    ", expected " + key_id_text(key.key_id) + ")");
+    bool data_ok;
+    if (signature.prehashed) {
+        auto digest = blake2b512(data);
+        if (!digest) return fail("Could not compute the update package's BLAKE2b-512 digest");
+        data_ok = ed25519_verify(key.key, signature.signature, *digest);
+    } else {
+        data_ok = ed25519_verify(key.key, signature.signature, data);
+    }
+    if (!data_ok) return fail("The update package does not match its signature");
+
+    std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
+    global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                          signature.trusted_comment.end());
+    if (!ed25519_verify(key.key, signature.global_signature, global_message))
+        return fail("The trusted comment of the update signature does not verify");
+    return {};
+}
+
+Result<void> verify_package(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                            std::string_view public_key_setting) {
+    auto key = parse_public_key_setting(public_key_setting);
+    if (!key) return std::move(key).take_error();
+    if (trim(signature_base64).empty()) return fail("The update carries no signature");
+    auto file = decode_base64(signature_base64);
+    if (!file) return fail("The update signature is not valid base64");
+    auto signature = parse_signature_file(
+        std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+    if (!signature) return std::move(signature).take_error();
+    return verify_signature(data, signature.value(), key.value());
+}
+
+}  // namespace zelvora::app::updater

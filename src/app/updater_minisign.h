@@ -1,0 +1,53 @@
+#pragma once
+// minisign signatures (Ed25519) of update packages, checked with OpenSSL.
+// A package counts as signed only when both its signature and the signature
+// over the trusted comment verify under the configured key.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace zelvora::app::updater {
+
+using KeyId = std::array<std::uint8_t, 8>;
+
+struct MinisignPublicKey {
+    KeyId key_id{};
+    std::array<std::uint8_t, 32> key{};
+};
+
+struct MinisignSignature {
+    bool prehashed = false;  // "ED": the signature covers the BLAKE2b-512 digest of the data
+    KeyId key_id{};
+    std::array<std::uint8_t, 64> signature{};
+    std::string trusted_comment;  // text after "trusted comment: "
+    std::array<std::uint8_t, 64> global_signature{};  // over signature || trusted comment
+};
+
+// Standard base64 alphabet, padded; surrounding white space is ignored.
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
+
+// `setting` is the base64 of a minisign public-key file (comment line, key line).
+Result<MinisignPublicKey> parse_public_key_setting(std::string_view setting);
+
+// The text of a minisign signature file (four lines).
+Result<MinisignSignature> parse_signature_file(std::string_view text);
+
+// Hexadecimal form of a key identifier as minisign prints it.
+std::string key_id_text(const KeyId& id);
+
+Result<void> verify_signature(std::span<const std::uint8_t> data, const MinisignSignature& signature,
+                              const MinisignPublicKey& key);
+
+// `signature_base64` is the base64 of the signature file's text, as release
+// manifests carry it; `public_key_setting` as for parse_public_key_setting.
+Result<void> verify_package(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                            std::string_view public_key_setting);
+
+}  // namespace zelvora::app::updater
