@@ -1,0 +1,329 @@
+#include "db/recovery.h"
+
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include "db/db_error.h"
+#include "db/device_code.h"
+#include "db/statement.h"
+
+namespace zelvora::db {
+
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+int base64url_value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+}
+
+// URL-safe base64 without padding; the unused bits of the last character must be zero.
+bool decode_base64url(std::string_view text, std::string& out) {
+    if (text.size() % 4 == 1) return false;
+    out.clear();
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int v = base64url_value(c);
+        if (v < 0) return false;
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((buffer >> bits) & 0xFF);
+        }
+    }
+    return (buffer & ((1u << bits) - 1)) == 0;
+}
+
+bool valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0, n = text.size();
+    while (i < n) {
+        const unsigned char b0 = p[i];
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) need = 2;
+        else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            need = 3;
+            if (b0 == 0xE0) lo = 0xA0;
+            if (b0 == 0xED) hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 4;
+            if (b0 == 0xF0) lo = 0x90;
+            if (b0 == 0xF4) hi = 0x8F;
+        } else return false;
+        if (i + need > n) return false;
+        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < need; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += need;
+    }
+    return true;
+}
+
+// Code points of a UTF-8 text (bytes that do not start a character are not counted).
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t len = 1;
+        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
+        out.push_back(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+int hex_value(std::string_view ch) {
+    if (ch.size() != 1) return -1;
+    const char c = ch[0];
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Result<std::string> decode_public_key(std::string_view key_text) {
+    std::string compact;
+    for (char c : key_text)
+        if (!is_space(c)) compact += c;
+    const auto chars = characters(compact);
+    if (chars.size() != 64)
+        return fail("طول بذرة المفتاح الخاص يجب أن يكون 64 محرف hex (الحالي " + std::to_string(chars.size()) + ")");
+    std::string bytes;
+    for (std::size_t i = 0; i < 64; i += 2) {
+        for (std::size_t k = i; k < i + 2; ++k) {
+            if (hex_value(chars[k]) < 0)
+                return fail("بذرة hex غير صالحة: Invalid character '" + std::string(chars[k]) + "' at position " +
+                            std::to_string(k));
+        }
+        bytes += static_cast<char>(hex_value(chars[i]) * 16 + hex_value(chars[i + 1]));
+    }
+    return bytes;
+}
+
+struct BnCtxFree {
+    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+};
+struct BnFree {
+    void operator()(BIGNUM* b) const { BN_free(b); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
+// RFC 8032 point decoding: y below p, and x^2 = (y^2 - 1) / (d y^2 + 1) has a root.
+bool is_ed25519_point(const std::string& key) {
+    unsigned char le[32];
+    for (int i = 0; i < 32; ++i) le[i] = static_cast<unsigned char>(key[static_cast<std::size_t>(i)]);
+    const bool sign = (le[31] & 0x80) != 0;
+    le[31] &= 0x7F;
+
+    std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+    Bn p(BN_new()), y(BN_lebin2bn(le, 32, nullptr)), d(BN_new()), t(BN_new()), u(BN_new()), v(BN_new()),
+        x2(BN_new()), e(BN_new()), one(BN_new());
+    if (!ctx || !p || !y || !d || !t || !u || !v || !x2 || !e || !one) return false;
+    BN_one(one.get());
+    BN_set_word(p.get(), 1);
+    BN_lshift(p.get(), p.get(), 255);
+    BN_sub_word(p.get(), 19);
+    if (BN_cmp(y.get(), p.get()) >= 0) return false;
+
+    // d = -121665 / 121666 mod p
+    BN_set_word(t.get(), 121666);
+    BN_mod_inverse(t.get(), t.get(), p.get(), ctx.get());
+    BN_set_word(d.get(), 121665);
+    BN_mod_mul(d.get(), d.get(), t.get(), p.get(), ctx.get());
+    BN_mod_sub(d.get(), p.get(), d.get(), p.get(), ctx.get());
+
+    BN_mod_sqr(t.get(), y.get(), p.get(), ctx.get());                  // y^2
+    BN_mod_sub(u.get(), t.get(), one.get(), p.get(), ctx.get());       // y^2 - 1
+    BN_mod_mul(v.get(), d.get(), t.get(), p.get(), ctx.get());         // d y^2
+    BN_mod_add(v.get(), v.get(), one.get(), p.get(), ctx.get());       // d y^2 + 1
+    if (!BN_mod_inverse(v.get(), v.get(), p.get(), ctx.get())) return false;
+    BN_mod_mul(x2.get(), u.get(), v.get(), p.get(), ctx.get());
+    if (BN_is_zero(x2.get())) return !sign;
+    BN_sub(e.get(), p.get(), one.get());
+    BN_rshift1(e.get(), e.get());
+    BN_mod_exp(t.get(), x2.get(), e.get(), p.get(), ctx.get());
+    return BN_is_one(t.get());
+}
+
+bool verify_signature(const std::string& key, const std::string& message, const std::string& signature) {
+    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                                 reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    if (!pkey) return false;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1 &&
+              EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                               reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(pkey);
+    return ok;
+}
+
+// Days since 1970-01-01 of a strict YYYY-MM-DD calendar date.
+bool parse_date(std::string_view text, long long& days) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    auto number = [&](std::size_t at, std::size_t len) {
+        int n = 0;
+        for (std::size_t i = at; i < at + len; ++i) n = n * 10 + (text[i] - '0');
+        return n;
+    };
+    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
+    if (m < 1 || m > 12 || d < 1) return false;
+    static constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > month_days[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    // Days from civil date (proleptic Gregorian).
+    const int yy = y - (m <= 2 ? 1 : 0);
+    const int era = yy / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    days = static_cast<long long>(era) * 146097 + doe - 719468;
+    return true;
+}
+
+}  // namespace
+
+std::string hash_pin(std::string_view pin) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(pin.data(), pin.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string out;
+    out.reserve(size * 2);
+    for (unsigned int i = 0; i < size; ++i) {
+        out += HEX[digest[i] >> 4];
+        out += HEX[digest[i] & 0xF];
+    }
+    return out;
+}
+
+bool is_pin_hash(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+std::string_view compiled_recovery_public_key() { return ZELVORA_RECOVERY_PUBLIC_KEY; }
+
+std::string local_date_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
+    return buffer;
+}
+
+Result<std::string> verify_recovery_code(std::string_view code, std::string_view machine_id, std::string_view today,
+                                         std::string_view public_key_hex) {
+    const auto parts = split(trim(code), '.');
+    if (parts.size() != 2) return fail("صيغة كود الاستعادة غير صحيحة");
+    std::string message, signature;
+    if (!decode_base64url(parts[0], message)) return fail("فشل فك ترميز الرسالة");
+    if (!decode_base64url(parts[1], signature)) return fail("فشل فك ترميز التوقيع");
+    auto key = decode_public_key(public_key_hex);
+    if (!key) return fail("مفتاح عام غير صالح: " + key.error());
+    if (!is_ed25519_point(key.value())) return fail("المفتاح العام المضمّن غير صالح");
+    if (signature.size() != 64) return fail("طول التوقيع غير صحيح");
+    if (!verify_signature(key.value(), message, signature)) return fail("كود الاستعادة غير صالح أو مزوّر");
+    if (!valid_utf8(message)) return fail("رسالة الكود غير صالحة");
+    const auto fields = split(message, '|');
+    if (fields.size() != 4 || fields[0] != "recover") return fail("هذا الكود ليس كود استعادة صالحاً");
+    if (fields[1] != machine_id) return fail("هذا الكود مخصّص لجهاز آخر");
+    long long expiry = 0, current = 0;
+    if (!parse_date(fields[3], expiry) || !parse_date(today, current) || expiry - current < 0)
+        return fail("انتهت صلاحية كود الاستعادة — اطلب كوداً جديداً من الشركة");
+    if (fields[2].size() < 4) return fail("رمز الدخول الجديد في الكود غير صالح");
+    return std::string(fields[2]);
+}
+
+namespace {
+
+Result<std::string> reset_with(Database& db, std::string_view code,
+                               const std::function<Result<std::string>()>& machine_id,
+                               std::string_view public_key_hex) noexcept {
+    try {
+        auto guard = db.lock();
+        if (!guard) return fail(std::string(LOCK_POISONED_TEXT));
+        sqlite3* handle = guard.value().handle();
+
+        auto machine = machine_id();
+        if (!machine) return fail("تعذر تحديد معرّف هذا الجهاز: " + machine.error());
+        const std::string today = local_date_today();
+        auto pin = verify_recovery_code(code, machine.value(), today, public_key_hex);
+        if (!pin) return std::move(pin).take_error();
+
+        auto changed = execute(handle,
+                               "UPDATE users SET pin_hash = ?1, updatedAt = ?2 WHERE id = (SELECT id FROM users "
+                               "WHERE role = 'owner' AND active = 1 ORDER BY createdAt ASC LIMIT 1)",
+                               {hash_pin(pin.value()), today});
+        if (!changed) return fail("فشل تحديث رمز الدخول: " + changed.error());
+        if (changed.value() == 0) return fail("لا يوجد مستخدم مدير نشط لإعادة تعيين رمزه");
+        return std::string(PIN_RESET_SUCCESS);
+    } catch (const std::exception& e) {
+        try {
+            return fail(std::string("reset_owner_pin internal error: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return fail("internal error");
+}
+
+}  // namespace
+
+Result<std::string> reset_owner_pin(Database& db, std::string_view code, std::string_view machine_id,
+                                    std::string_view public_key_hex) {
+    return reset_with(
+        db, code, [machine_id]() -> Result<std::string> { return std::string(machine_id); }, public_key_hex);
+}
+
+Result<std::string> reset_owner_pin(Database& db, std::string_view code) {
+    return reset_with(
+        db, code, [] { return machine_device_code(); }, compiled_recovery_public_key());
+}
+
+}  // namespace zelvora::db
