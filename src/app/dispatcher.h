@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,9 @@ enum class Dispatch {
     Answered,    // `respond` was called exactly once
     NoAnswer,    // the command never answers (restart)
 };
+
+// The names of every command dispatch_command handles.
+std::vector<std::string_view> command_names();
 
 Dispatch dispatch_command(std::string_view name, const nlohmann::json& args, AppState& state,
                           AppHandle& app, const std::function<void(Reply)>& respond);

@@ -1,0 +1,28 @@
+#pragma once
+// Who and where the application is, as the page sees it.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zelvora::app {
+
+// The native side's own version text: in the application information, export
+// documents and backup names. The configuration carries its own version.
+inline constexpr std::string_view APP_VERSION = "1.2.0";
+inline constexpr std::string_view kAppName = "Zelvora";
+inline constexpr std::string_view kAppNameArabic = "زلفورا";
+inline constexpr std::string_view kAppTagline = "إدارة خدمات العملاء والاشتراكات";
+
+// A path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+std::string display_path(const std::filesystem::path& path);
+std::vector<std::string> display_paths(const std::vector<std::filesystem::path>& paths);
+
+// The nine members of the application information (keys in byte order).
+nlohmann::json app_info_json(const std::filesystem::path& data_dir,
+                             const std::filesystem::path& backup_dir, bool is_portable);
+
+}  // namespace zelvora::app

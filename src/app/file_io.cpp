@@ -1,0 +1,130 @@
+#include "app/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+namespace zelvora::app {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a descriptor on every path out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { close(); }
+    int get() const { return fd_; }
+    int close() {
+        if (fd_ < 0) return 0;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+bool write_all(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+fs::path resolve_link(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path target = fs::canonical(path, ec);
+    return ec ? path : target;
+}
+
+fs::path temporary_sibling(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    const std::string suffix =
+        ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    return target.parent_path() / ("." + target.filename().string() + suffix);
+}
+
+}  // namespace
+
+std::string os_error_text(int code) { return std::system_category().message(code); }
+
+Result<std::string> read_file_bytes(const fs::path& path, int* error_code) {
+    auto failed = [&](int code) -> Result<std::string> {
+        if (error_code) *error_code = code;
+        return fail(os_error_text(code));
+    };
+    if (error_code) *error_code = 0;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return failed(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return failed(errno);
+    if (S_ISDIR(info.st_mode)) return failed(EISDIR);
+
+    std::string bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed(errno);
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+Result<void> write_file_atomically(const fs::path& requested, std::string_view content) {
+    const fs::path target = resolve_link(requested);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return fail(os_error_text(EISDIR));
+
+    fs::path temp;
+    int fd_number = -1;
+    for (int attempt = 0; attempt < 100 && fd_number < 0; ++attempt) {
+        temp = temporary_sibling(target);
+        fd_number = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_number < 0 && errno != EEXIST) return fail(os_error_text(errno));
+    }
+    if (fd_number < 0) return fail(os_error_text(EEXIST));
+    FileDescriptor fd(fd_number);
+
+    auto abandon = [&](int code) -> Result<void> {
+        fd.close();
+        ::unlink(temp.c_str());
+        return fail(os_error_text(code));
+    };
+
+    // A replaced file keeps its permissions.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        ::fchmod(fd.get(), existing.st_mode & 07777);
+    }
+    if (!write_all(fd.get(), content)) return abandon(errno);
+    if (::fsync(fd.get()) != 0) return abandon(errno);
+    if (fd.close() != 0) return abandon(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+
+    // Make the rename itself durable.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return {};
+}
+
+}  // namespace zelvora::app

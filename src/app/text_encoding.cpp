@@ -1,0 +1,171 @@
+#include "app/text_encoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zelvora::app {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Characters of bytes 0x80..0xFF; the lower half is ASCII.
+constexpr std::array<char16_t, 128> kWindows1256High = {
+    0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0679, 0x2039, 0x0152, 0x0686, 0x0698, 0x0688,
+    0x06AF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x06A9, 0x2122, 0x0691, 0x203A, 0x0153, 0x200C, 0x200D, 0x06BA,
+    0x00A0, 0x060C, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x06BE, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x00B9, 0x061B, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x061F,
+    0x06C1, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627,
+    0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F,
+    0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x00D7,
+    0x0637, 0x0638, 0x0639, 0x063A, 0x0640, 0x0641, 0x0642, 0x0643,
+    0x00E0, 0x0644, 0x00E2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x0649, 0x064A, 0x00EE, 0x00EF,
+    0x064B, 0x064C, 0x064D, 0x064E, 0x00F4, 0x064F, 0x0650, 0x00F7,
+    0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
+};
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Walks UTF-8 the way the Encoding Standard's decoder does: a malformed
+// sequence yields one replacement and the offending byte is looked at again.
+// `emit(cp, start, length)` receives every decoded character; `bad()` every
+// replacement. Answers false as soon as `bad` answers false.
+template <class Emit, class Bad>
+bool walk_utf8(std::string_view bytes, Emit emit, Bad bad) {
+    char32_t cp = 0;
+    int needed = 0;
+    unsigned lower = 0x80, upper = 0xBF;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned b = static_cast<unsigned char>(bytes[i]);
+        if (needed == 0) {
+            start = i;
+            if (b < 0x80) {
+                emit(static_cast<char32_t>(b), start, 1);
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                needed = 1;
+                cp = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                if (b == 0xE0) lower = 0xA0;
+                if (b == 0xED) upper = 0x9F;
+                needed = 2;
+                cp = b & 0x0F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                if (b == 0xF0) lower = 0x90;
+                if (b == 0xF4) upper = 0x8F;
+                needed = 3;
+                cp = b & 0x07;
+            } else if (!bad()) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        if (b < lower || b > upper) {
+            needed = 0;
+            lower = 0x80;
+            upper = 0xBF;
+            if (!bad()) return false;
+            continue;  // look at this byte again as a lead byte
+        }
+        lower = 0x80;
+        upper = 0xBF;
+        cp = (cp << 6) | (b & 0x3F);
+        ++i;
+        if (--needed == 0) emit(cp, start, i - start);
+    }
+    if (needed != 0) return bad();
+    return true;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    return walk_utf8(bytes, [](char32_t, std::size_t, std::size_t) {}, [] { return false; });
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    walk_utf8(
+        bytes,
+        [&](char32_t, std::size_t start, std::size_t length) { out.append(bytes.substr(start, length)); },
+        [&] {
+            append_utf8(out, kReplacement);
+            return true;
+        });
+    return out;
+}
+
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    char16_t pending_lead = 0;
+    const std::size_t whole = bytes.size() / 2 * 2;
+    for (std::size_t i = 0; i < whole; i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        const char16_t unit = big_endian ? static_cast<char16_t>((b0 << 8) | b1)
+                                         : static_cast<char16_t>((b1 << 8) | b0);
+        const bool is_lead = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool is_trail = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (pending_lead != 0) {
+            if (is_trail) {
+                append_utf8(out, 0x10000 + ((static_cast<char32_t>(pending_lead) - 0xD800) << 10) +
+                                     (static_cast<char32_t>(unit) - 0xDC00));
+                pending_lead = 0;
+                continue;
+            }
+            append_utf8(out, kReplacement);
+            pending_lead = 0;
+        }
+        if (is_lead) {
+            pending_lead = unit;
+        } else if (is_trail) {
+            append_utf8(out, kReplacement);
+        } else {
+            append_utf8(out, unit);
+        }
+    }
+    if (pending_lead != 0 || whole != bytes.size()) append_utf8(out, kReplacement);
+    return out;
+}
+
+std::string windows1256_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{kWindows1256High[b - 0x80]});
+    }
+    return out;
+}
+
+std::string decode_with_windows1256_fallback(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return utf8_lossy(bytes.substr(3));
+    if (bytes.starts_with("\xFE\xFF")) return utf16_to_utf8(bytes.substr(2), true);
+    if (bytes.starts_with("\xFF\xFE")) return utf16_to_utf8(bytes.substr(2), false);
+    return windows1256_to_utf8(bytes);
+}
+
+}  // namespace zelvora::app

@@ -1,0 +1,27 @@
+#pragma once
+// Byte-to-text decoding for files the user hands us: contact files saved by
+// other programs may be UTF-8, UTF-16 or the Arabic Windows code page.
+
+#include <string>
+#include <string_view>
+
+namespace zelvora::app {
+
+// True when the bytes form well-formed UTF-8 (no overlongs, no surrogates).
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes UTF-8, replacing every malformed sequence with U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Decodes UTF-16 of the given byte order to UTF-8; lone surrogates and an odd
+// trailing byte become U+FFFD.
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
+
+// Decodes windows-1256: every byte value maps to one character.
+std::string windows1256_to_utf8(std::string_view bytes);
+
+// Decodes bytes whose encoding is unknown: a leading byte-order mark selects
+// UTF-8 or UTF-16 (the mark is dropped), otherwise windows-1256.
+std::string decode_with_windows1256_fallback(std::string_view bytes);
+
+}  // namespace zelvora::app
