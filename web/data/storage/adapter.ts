@@ -1,0 +1,94 @@
+// The storage interface every part of the page writes through, and the
+// constants both implementations share.
+import type { BackupDocument, CollectionName, CollectionRecords } from '../types';
+
+/** One statement of a batch: [SQL text, parameter list]. */
+export type BatchStatement = [string, unknown[]];
+
+export interface StorageAdapter {
+  initialize(): Promise<void>;
+  getAll<C extends CollectionName>(collection: C): Promise<CollectionRecords[C][]>;
+  getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null>;
+  /** Writes the record (replacing one with the same key) and answers it as written. */
+  create<C extends CollectionName>(
+    collection: C,
+    record: Partial<CollectionRecords[C]> & Record<string, unknown>,
+  ): Promise<CollectionRecords[C]>;
+  /** Changes the named columns and answers the row read back. */
+  update<C extends CollectionName>(
+    collection: C,
+    id: string,
+    patch: Partial<CollectionRecords[C]> & Record<string, unknown>,
+  ): Promise<CollectionRecords[C]>;
+  archive(collection: CollectionName, id: string): Promise<void>;
+  restore(collection: CollectionName, id: string): Promise<void>;
+  deletePermanently(collection: CollectionName, id: string): Promise<void>;
+  /** Writes all records in one transaction; answers the number of rows written. */
+  bulkCreate<C extends CollectionName>(
+    collection: C,
+    records: ReadonlyArray<Partial<CollectionRecords[C]> & Record<string, unknown>>,
+  ): Promise<number>;
+  /** Deletes all ids in one transaction; answers the number of rows deleted. */
+  bulkDeletePermanently(collection: CollectionName, ids: readonly string[]): Promise<number>;
+  exportAll(): Promise<BackupDocument>;
+  importAll(document: BackupDocument): Promise<void>;
+  /** The setting's value as text, or null when the key is absent. */
+  getSetting(key: string): Promise<string | null>;
+  setSetting(key: string, value: string): Promise<void>;
+}
+
+export const VALID_COLLECTIONS = [
+  'customers',
+  'serviceCategories',
+  'serviceDefinitions',
+  'customerServices',
+  'serviceCycles',
+  'tasks',
+  'currencies',
+  'financialObligations',
+  'paymentsReceived',
+  'paymentAllocations',
+  'companyPayables',
+  'paymentsMade',
+  'notificationRules',
+  'notificationInstances',
+  'messageTemplates',
+  'communicationLogs',
+  'auditLogs',
+  'exchangeRateHistory',
+  'users',
+  'applicationSettings',
+] as const satisfies readonly CollectionName[];
+
+/** On create, a record without `id` takes its `code` and one without `code` its `id`. */
+export const CODE_MIRRORED_COLLECTIONS: readonly CollectionName[] = ['serviceDefinitions', 'currencies'];
+
+/** An update of these always sets `updatedAt` to now. */
+export const UPDATED_AT_COLLECTIONS: readonly CollectionName[] = [
+  'customers',
+  'serviceDefinitions',
+  'customerServices',
+  'tasks',
+  'financialObligations',
+  'companyPayables',
+];
+
+export const APP_NAMES_ACCEPTED_FOR_IMPORT = ['Zelvora', 'Norvix Quorvane'] as const;
+
+export const TEXT_MISSING_ID = 'Entity must have an "id" or "code" field to be saved.';
+export const TEXT_MISSING_SETTING_KEY = 'Entity must have a "key" field to be saved.';
+export const TEXT_BULK_MISSING_ID = 'كل سجل في الإدراج الدفعي يجب أن يحمل حقلاً "id" أو "code".';
+export const TEXT_IMPORT_OTHER_APP = 'ملف النسخ الاحتياطي غير متوافق مع هذا التطبيق.';
+
+const VALID_SET: ReadonlySet<string> = new Set(VALID_COLLECTIONS);
+
+export function isValidCollection(name: unknown): name is CollectionName {
+  return typeof name === 'string' && VALID_SET.has(name);
+}
+
+/** Fails unless the name is one of the twenty collections (exact spelling). */
+export function assertValidCollection(name: unknown): asserts name is CollectionName {
+  if (!isValidCollection(name)) {
+    throw new Error(`Invalid collection name "${String(name)}". Allowed: ${VALID_COLLECTIONS.join(', ')}`);
+  }
+}
