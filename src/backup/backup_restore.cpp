@@ -1,0 +1,328 @@
+#include "backup/backup_restore.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "backup/backup_copies.h"
+#include "backup/sqlite_file.h"
+#include "db/database.h"
+#include "db/schema.h"
+#include "db/statement.h"
+
+namespace zelvora::backup {
+namespace {
+
+constexpr int kPagesPerStep = 100;
+constexpr auto kStepPause = std::chrono::milliseconds(5);
+
+std::optional<fs::path> canonical_path(const fs::path& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    fs::path resolved = fs::canonical(path, ec);
+    if (ec) return std::nullopt;
+    return resolved;
+}
+
+// The file itself when it is a regular ".sqlite" file directly inside the
+// backup folder once every link is resolved.
+std::optional<fs::path> confined_backup_file(const fs::path& backup_dir, const std::string& given) {
+    const auto folder = canonical_path(backup_dir);
+    const auto file = canonical_path(fs::path(given));
+    if (!folder || !file) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(*file, ec)) return std::nullopt;
+    if (file->parent_path() != *folder || file->extension() != ".sqlite") return std::nullopt;
+    return file;
+}
+
+// True when `inner` lies below `outer` (both canonical).
+bool is_below(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return i != inner.end();
+}
+
+std::optional<fs::path> confined_file(const std::string& given, const std::vector<fs::path>& allowed_dirs) {
+    const auto file = canonical_path(fs::path(given));
+    if (!file) return std::nullopt;
+    for (const fs::path& dir : allowed_dirs) {
+        const auto folder = canonical_path(dir);
+        if (folder && is_below(*file, *folder)) return file;
+    }
+    return std::nullopt;
+}
+
+// Letters and digits in the Unicode sense, judged by the C library's UTF-8 tables.
+bool is_plain_table_name(std::string_view name) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::mbstate_t state{};
+    const char* at = name.data();
+    std::size_t left = name.size();
+    while (left > 0) {
+        wchar_t wc = 0;
+        std::size_t used = 0;
+        if (utf8) {
+            const locale_t previous = uselocale(utf8);
+            used = std::mbrtowc(&wc, at, left, &state);
+            uselocale(previous);
+        } else {
+            const unsigned char c = static_cast<unsigned char>(*at);
+            if (c >= 0x80) return false;
+            wc = static_cast<wchar_t>(c);
+            used = 1;
+        }
+        if (used == 0 || used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) return false;
+        const bool alnum = utf8 ? iswalnum_l(static_cast<wint_t>(wc), utf8) != 0
+                                : std::iswalnum(static_cast<wint_t>(wc)) != 0;
+        if (!alnum && wc != L'_') return false;
+        at += used;
+        left -= used;
+    }
+    return true;
+}
+
+std::string quote_identifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+Result<std::vector<std::string>> table_names(sqlite3* db, std::string_view prepare_prefix,
+                                             std::string_view query_prefix) {
+    auto stmt = db::Statement::prepare(
+        db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    if (!stmt) return fail(std::string(prepare_prefix) + stmt.error());
+    std::vector<std::string> names;
+    for (;;) {
+        const int rc = stmt.value().step();
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            if (names.empty()) return fail(std::string(query_prefix) + db::last_error(db));
+            break;
+        }
+        const unsigned char* text = sqlite3_column_text(stmt.value().get(), 0);
+        if (text) names.emplace_back(reinterpret_cast<const char*>(text));
+    }
+    return names;
+}
+
+// Copies every page of `source` into the live connection with the online
+// backup, which writes them in one transaction of the live database.
+Result<void> copy_pages_into(sqlite3* live, sqlite3* source) {
+    sqlite3_backup* backup = sqlite3_backup_init(live, "main", source, "main");
+    if (!backup) return fail("Failed to initialise backup API: " + db::last_error(live));
+    for (;;) {
+        const int rc = sqlite3_backup_step(backup, kPagesPerStep);
+        if (rc == SQLITE_DONE) break;
+        if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            std::this_thread::sleep_for(kStepPause);
+            continue;
+        }
+        sqlite3_backup_finish(backup);
+        return fail("Backup API run_to_completion failed: " + db::last_error(live));
+    }
+    if (sqlite3_backup_finish(backup) != SQLITE_OK) {
+        return fail("Backup API run_to_completion failed: " + db::last_error(live));
+    }
+    return {};
+}
+
+// Refuses, before anything changes, a file that is not a sound database of ours.
+Result<void> probe_backup(sqlite3* source) {
+    // A bare "SELECT 1" never reads the file; counting the schema does.
+    auto probe = db::query_int(source, "SELECT 1 WHERE (SELECT COUNT(*) FROM sqlite_master) >= 0");
+    if (!probe) return fail("Backup file failed SELECT 1 check: " + probe.error());
+    if (probe.value() != 1) return fail("Backup file integrity probe returned unexpected result");
+
+    auto integrity = integrity_check(source);
+    if (!integrity) return fail("Backup file failed integrity check: " + integrity.error());
+    if (integrity.value() != "ok") return fail("Backup file failed integrity check: " + integrity.value());
+
+    auto names = table_names(source, "Backup file failed SELECT 1 check: ", "Backup file failed SELECT 1 check: ");
+    if (!names) return std::move(names).take_error();
+    const std::set<std::string> present(names.value().begin(), names.value().end());
+    for (std::string_view table : db::EXPORT_TABLES) {
+        if (!present.contains(std::string(table))) {
+            return fail("Backup file is not a Zelvora database: missing table '" + std::string(table) + "'");
+        }
+    }
+    return {};
+}
+
+// Puts the safety copy back after a restore that left a damaged database.
+void put_back_safety_copy(sqlite3* live, const fs::path& safety_copy) {
+    auto source = ReadOnlyConnection::open(safety_copy);
+    if (!source) return;
+    if (auto copied = copy_pages_into(live, source.value().get()); !copied) {
+        db::logger()->error("Putting back {} after a failed restore failed: {}", safety_copy.string(),
+                            copied.error());
+    }
+}
+
+std::string to_hex(const unsigned char* bytes, unsigned length) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned i = 0; i < length; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+}  // namespace
+
+nlohmann::ordered_json BackupVerification::to_json() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["is_valid"] = is_valid;
+    out["integrity_result"] = integrity_result;
+    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    for (const auto& [name, count] : table_counts) counts[name] = count;
+    out["table_counts"] = std::move(counts);
+    return out;
+}
+
+Result<BackupVerification> verify_backup(const fs::path& backup_dir, const std::string& backup_path) {
+    try {
+        const auto file = confined_backup_file(backup_dir, backup_path);
+        if (!file) return fail("Backup file not found: " + backup_path);
+
+        auto connection = ReadOnlyConnection::open(*file);
+        if (!connection) return fail("Cannot open backup file: " + connection.error());
+        sqlite3* db = connection.value().get();
+
+        auto integrity = integrity_check(db);
+        if (!integrity) return fail("PRAGMA integrity_check failed: " + integrity.error());
+
+        BackupVerification verification;
+        verification.integrity_result = integrity.value();
+        verification.is_valid = verification.integrity_result == "ok";
+
+        auto names = table_names(db, "Failed to list tables: ", "Failed to iterate table names: ");
+        if (!names) return std::move(names).take_error();
+        for (const std::string& name : names.value()) {
+            std::int64_t count = -1;
+            if (is_plain_table_name(name)) {
+                auto counted = db::query_int(db, "SELECT COUNT(*) FROM " + quote_identifier(name));
+                if (counted) {
+                    count = counted.value();
+                } else {
+                    std::cerr << "Warning: could not count rows in '" << name << "': " << counted.error()
+                              << std::endl;
+                }
+            }
+            verification.table_counts.emplace_back(name, count);
+        }
+        return verification;
+    } catch (const std::exception& e) {
+        return fail(std::string("Backup verification failed: ") + e.what());
+    }
+}
+
+Result<std::string> restore_backup(db::Database& db, const fs::path& backup_dir, const std::string& backup_path) {
+    return detail::restore_backup_with_hook(db, backup_dir, backup_path, {});
+}
+
+Result<std::string> detail::restore_backup_with_hook(db::Database& db, const fs::path& backup_dir,
+                                                     const std::string& backup_path,
+                                                     const std::function<void()>& before_copy) {
+    try {
+        const auto file = confined_backup_file(backup_dir, backup_path);
+        if (!file) return fail("Backup file not found: " + backup_path);
+
+        // One connection serves as probe and as source, opened before the
+        // safety copy: the rotation that follows it may move this very file.
+        auto source = ReadOnlyConnection::open(*file);
+        if (!source) return fail("Cannot open backup file as SQLite database: " + source.error());
+        if (auto probed = probe_backup(source.value().get()); !probed) return std::move(probed).take_error();
+
+        auto safety = create_auto_backup_tagged(db, backup_dir, kRestoreVersionTag, kRestoreSafetyKeep);
+        if (!safety) return safety;
+        const std::string& safety_path = safety.value();
+
+        if (before_copy) before_copy();
+
+        auto guard = db.lock();
+        if (!guard) return fail("Failed to acquire db lock: " + guard.error());
+        sqlite3* live = guard.value().handle();
+
+        (void)db::execute_script(live, "PRAGMA wal_checkpoint(TRUNCATE);");
+
+        if (auto copied = copy_pages_into(live, source.value().get()); !copied) return std::move(copied).take_error();
+
+        auto integrity = integrity_check(live);
+        if (!integrity) return fail("integrity_check query failed: " + integrity.error());
+        if (integrity.value() != "ok") {
+            put_back_safety_copy(live, fs::path(safety_path));
+            return fail("Post-restore integrity check FAILED: " + integrity.value());
+        }
+
+        // An older copy lacks columns added since; bring it to the current layout.
+        if (auto migrated = db::run_column_migrations(live); !migrated) {
+            db::logger()->warn("Migrations after restore failed: {}", migrated.error());
+        }
+        return "Database restored successfully from " + backup_path + ". Safety backup: " + safety_path;
+    } catch (const std::exception& e) {
+        return fail(std::string("Restore failed: ") + e.what());
+    }
+}
+
+Result<std::string> compute_file_checksum(const std::string& file_path, const std::vector<fs::path>& allowed_dirs) {
+    const auto file = confined_file(file_path, allowed_dirs);
+    if (!file) return fail("File not found: " + file_path);
+
+    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("Failed to open file " + file_path + ": " + errno_text(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail("Failed to open file " + file_path + ": " + errno_text(errno));
+    if (S_ISDIR(info.st_mode)) return fail("Failed to open file " + file_path + ": " + errno_text(EISDIR));
+
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+        return fail("Failed to read file " + file_path + ": digest unavailable");
+    }
+    std::array<unsigned char, 8192> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail("Failed to read file " + file_path + ": " + errno_text(errno));
+        }
+        EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(got));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &length);
+    return to_hex(digest, length);
+}
+
+}  // namespace zelvora::backup

@@ -1,0 +1,126 @@
+#pragma once
+// Shared by the backup and data-transfer suites: temporary folders, real
+// database files and small queries against them.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "db/database.h"
+#include "db/statement.h"
+
+namespace zelvora::testing_support {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zelvora-backup-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+inline std::unique_ptr<db::Database> open_database(const fs::path& file) {
+    ::setenv("ZELVORA_FIRST_OWNER_PIN", "4321", 0);
+    auto opened = db::init_db(file);
+    if (!opened) throw std::runtime_error("init_db failed: " + opened.error());
+    return std::move(opened).value();
+}
+
+inline void exec(db::Database& database, const std::string& sql) {
+    auto guard = database.lock();
+    ASSERT_TRUE(guard.ok()) << guard.error();
+    auto done = db::execute_script(guard.value().handle(), sql);
+    ASSERT_TRUE(done.ok()) << done.error() << " | " << sql;
+}
+
+inline std::int64_t count_rows(db::Database& database, const std::string& table) {
+    auto guard = database.lock();
+    auto counted = db::query_int(guard.value().handle(), "SELECT COUNT(*) FROM \"" + table + "\"");
+    return counted ? counted.value() : -1;
+}
+
+// Every value of one column of one table, as text, in rowid order.
+inline std::vector<std::string> column_texts(sqlite3* handle, const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return {"<prepare failed>"};
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        out.emplace_back(text ? reinterpret_cast<const char*>(text) : "<null>");
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+inline std::vector<std::string> column_texts(db::Database& database, const std::string& sql) {
+    auto guard = database.lock();
+    return column_texts(guard.value().handle(), sql);
+}
+
+// Opens any database file on a connection of its own.
+struct RawConnection {
+    sqlite3* handle = nullptr;
+    explicit RawConnection(const fs::path& file, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+        sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+    }
+    ~RawConnection() { sqlite3_close_v2(handle); }
+    void exec(const std::string& sql) const {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "") << " | " << sql;
+    }
+};
+
+inline void insert_customers(db::Database& database, int first, int count, const std::string& name_prefix) {
+    exec(database,
+         "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(first) + " UNION ALL SELECT i + 1 FROM n WHERE i < " +
+             std::to_string(first + count - 1) +
+             ") INSERT INTO customers (id, customerCode, name, mobile, createdAt, updatedAt) "
+             "SELECT 'cust-' || i, 'C' || i, '" + name_prefix + "' || i, '+9639' || printf('%08d', i), "
+             "'2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00' FROM n;");
+}
+
+inline void write_file(const fs::path& file, const std::string& content) {
+    std::ofstream out(file, std::ios::binary);
+    out << content;
+}
+
+inline std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Names of the entries directly inside a folder, sorted.
+inline std::vector<std::string> folder_names(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace zelvora::testing_support

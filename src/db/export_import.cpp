@@ -1,0 +1,248 @@
+#include "db/export_import.h"
+
+#include <array>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include "backup/path_text.h"
+#include "backup/vacuum_copy.h"
+#include "db/database.h"
+#include "db/db_error.h"
+#include "db/json_values.h"
+#include "db/record_insert.h"
+#include "db/statement.h"
+#include "db/timestamps.h"
+
+namespace zelvora::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kProductName = "Zelvora";
+constexpr std::string_view kEarlierProductName = "Norvix Quorvane";
+constexpr std::string_view kAppVersion = "1.2.0";
+
+std::string sha256_hex(std::string_view prefix, std::string_view body) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned length = 0;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(ctx, prefix.data(), prefix.size());
+    EVP_DigestUpdate(ctx, body.data(), body.size());
+    EVP_DigestFinal_ex(ctx, digest.data(), &length);
+    EVP_MD_CTX_free(ctx);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < length; ++i) {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
+// One table's rows as JSON objects, or the export's error text for it.
+Result<nlohmann::json> export_table(sqlite3* db, std::string_view table) {
+    const std::string name(table);
+    auto stmt = Statement::prepare(db, "SELECT * FROM " + name);
+    if (!stmt) return fail("Export prepare error on " + name + ": " + stmt.error());
+    nlohmann::json rows = nlohmann::json::array();
+    for (;;) {
+        const int rc = stmt.value().step();
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) return fail("Export row error on " + name + ": " + last_error(db));
+        rows.push_back(row_to_json(stmt.value().get()));
+    }
+    return rows;
+}
+
+std::string utc_compact_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &utc);
+    return std::string(text, n);
+}
+
+// The main database's file, or nothing for a database without one.
+std::optional<fs::path> main_database_file(sqlite3* db) {
+    auto stmt = Statement::prepare(db, "PRAGMA database_list");
+    if (!stmt || stmt.value().step() != SQLITE_ROW) return std::nullopt;
+    const unsigned char* file = sqlite3_column_text(stmt.value().get(), 2);
+    if (!file || *file == '\0') return std::nullopt;
+    return fs::path(reinterpret_cast<const char*>(file));
+}
+
+// "backup_pre_import_<stamp>.db", with a counter when that name is taken, so
+// no earlier safety copy is ever replaced.
+fs::path free_safety_copy_path(const fs::path& folder) {
+    const std::string base = "backup_pre_import_" + utc_compact_stamp();
+    fs::path candidate = folder / (base + ".db");
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
+        candidate = folder / (base + "_" + std::to_string(n) + ".db");
+    }
+    return candidate;
+}
+
+// Safety copy beside the database file, taken with "VACUUM INTO" so what
+// still sits in the write-ahead log is in it too.
+Result<void> write_safety_copy(sqlite3* db) {
+    const auto file = main_database_file(db);
+    if (!file) return {};
+    const fs::path folder = file->has_parent_path() ? file->parent_path() : fs::path(".");
+    for (int attempt = 0;; ++attempt) {
+        const fs::path target = free_safety_copy_path(folder);
+        auto copied = backup::vacuum_into_new_file(db, target);
+        if (copied) {
+            logger()->info("Pre-import backup created at: {}", backup::display_path(target));
+            return {};
+        }
+        // Someone took the name meanwhile: pick the next free one.
+        if (copied.error() == backup::kOutputFileExists && attempt < 3) continue;
+        return fail("Failed to create backup at " + backup::display_path(target) + ": " + copied.error());
+    }
+}
+
+// Empties one table and fills it from the document's records; answers the count.
+Result<std::int64_t> import_table(sqlite3* db, std::string_view table, const nlohmann::json& records) {
+    const std::string name(table);
+    if (auto cleared = execute_script(db, "DELETE FROM " + quote_identifier(table)); !cleared) {
+        return fail("Failed to clear table " + name + ": " + cleared.error());
+    }
+    if (records.empty()) return std::int64_t{0};
+
+    std::size_t position = 0;
+    for (const auto& record : records) {
+        ++position;
+        if (!record.is_object()) {
+            return fail("Import error on table " + name + ": record " + std::to_string(position) +
+                        " is not an object");
+        }
+    }
+
+    const std::vector<std::string> columns = union_of_keys(records);
+    const std::string sql = insert_statement("INSERT INTO", table, columns);
+    const auto insert_error = [&](const std::string& e) {
+        return fail("Import INSERT error on table " + name + " record: " + e + " | SQL: " + sql);
+    };
+
+    auto existing = table_columns(db, table);
+    if (!existing) return insert_error(existing.error());
+    if (auto unknown = first_unknown_column(columns, existing.value())) {
+        return insert_error(unknown_column_text(table, *unknown));
+    }
+
+    auto stmt = Statement::prepare(db, sql);
+    if (!stmt) return insert_error(stmt.error());
+    std::int64_t inserted = 0;
+    for (const auto& record : records) {
+        if (auto done = insert_record(db, stmt.value().get(), record, columns); !done) {
+            return insert_error(done.error());
+        }
+        ++inserted;
+    }
+    return inserted;
+}
+
+Result<nlohmann::json> import_locked(sqlite3* db, const nlohmann::json& document) {
+    const auto app_name = document.is_object() ? document.find("appName") : document.end();
+    if (!document.is_object() || app_name == document.end() || !app_name->is_string()) {
+        return fail("Missing appName in import data");
+    }
+    const auto& given_name = app_name->get_ref<const std::string&>();
+    if (given_name != kProductName && given_name != kEarlierProductName) {
+        return fail("Invalid appName in import data: expected 'Zelvora', got '" + given_name + "'");
+    }
+    const auto data = document.find("data");
+    if (data == document.end() || !data->is_object()) return fail("Import data must contain a 'data' object");
+
+    if (auto copied = write_safety_copy(db); !copied) return std::move(copied).take_error();
+
+    TransactionScope transaction(db);
+    if (auto begun = transaction.begin(); !begun) return fail("Begin import transaction error: " + begun.error());
+
+    nlohmann::json counts = nlohmann::json::object();
+    for (std::string_view table : EXPORT_TABLES) {
+        const std::string name(table);
+        counts[name] = 0;
+        const auto records = data->find(name);
+        if (records == data->end() || !records->is_array()) continue;
+        auto inserted = import_table(db, table, *records);
+        if (!inserted) return std::move(inserted).take_error();
+        counts[name] = inserted.value();
+    }
+
+    if (auto committed = transaction.commit(); !committed) {
+        return fail("Import transaction commit error (rolled back): " + committed.error());
+    }
+    logger()->info("Import completed successfully");
+
+    nlohmann::json result = nlohmann::json::object();
+    result["message"] = "Data imported successfully";
+    result["recordCounts"] = std::move(counts);
+    result["status"] = "success";
+    return result;
+}
+
+}  // namespace
+
+Result<nlohmann::json> db_export_all(Database& db) {
+    try {
+        auto guard = db.lock();
+        if (!guard) return fail(std::string(LOCK_POISONED_TEXT));
+        sqlite3* handle = guard.value().handle();
+
+        nlohmann::json data = nlohmann::json::object();
+        nlohmann::json counts = nlohmann::json::object();
+        std::string checksum_prefix;
+        for (std::string_view table : EXPORT_TABLES) {
+            auto rows = export_table(handle, table);
+            if (!rows) return std::move(rows).take_error();
+            const std::size_t n = rows.value().size();
+            const std::string name(table);
+            counts[name] = n;
+            checksum_prefix += name + ":" + std::to_string(n);
+            data[name] = std::move(rows.value());
+        }
+
+        std::string data_text;
+        try {
+            data_text = compact_json(data);
+        } catch (const std::exception& e) {
+            return fail(std::string("Export serialization error: ") + e.what());
+        }
+
+        auto version = query_int(handle, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+
+        nlohmann::json document = nlohmann::json::object();
+        document["appName"] = kProductName;
+        document["appVersion"] = kAppVersion;
+        document["checksum"] = sha256_hex(checksum_prefix, data_text);
+        document["data"] = std::move(data);
+        document["exportedAt"] = rfc3339_utc_now();
+        document["recordCounts"] = std::move(counts);
+        document["schemaVersion"] = std::to_string(version ? version.value() : 0);
+        return document;
+    } catch (const std::exception& e) {
+        return fail(std::string("Export failed: ") + e.what());
+    }
+}
+
+Result<nlohmann::json> db_import_all(Database& db, const nlohmann::json& document) {
+    try {
+        auto guard = db.lock();
+        if (!guard) return fail(std::string(LOCK_POISONED_TEXT));
+        return import_locked(guard.value().handle(), document);
+    } catch (const std::exception& e) {
+        return fail(std::string("Import failed: ") + e.what());
+    }
+}
+
+}  // namespace zelvora::db
