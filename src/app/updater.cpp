@@ -5,6 +5,7 @@
 #include "app/updater_manifest.h"
 #include "app/updater_minisign.h"
 #include "app/updater_version.h"
+#include "config/app_config.h"
 
 namespace zelvora::app::updater {
 namespace {
@@ -20,6 +21,11 @@ HttpOptions http_options(const Settings& settings, long total_timeout_seconds) {
 constexpr long kManifestTimeoutSeconds = 30;
 
 }  // namespace
+
+Settings settings_from_config(const config::AppConfig& config) {
+    return Settings{config.updater.endpoints, config.updater.allow_plain_http, config.updater.public_key,
+                    config.version};
+}
 
 Result<std::optional<Update>> check(const Settings& settings) {
     auto current = parse_version(settings.current_version);

@@ -16,6 +16,10 @@
 
 #include "common/result.h"
 
+namespace zelvora::config {
+struct AppConfig;
+}
+
 namespace zelvora::app::updater {
 
 struct Settings {
@@ -24,6 +28,9 @@ struct Settings {
     std::string public_key;              // base64 of the minisign public-key file
     std::string current_version;         // the running version, a semantic version
 };
+
+// The compiled-in updater settings, compared against the configuration's version.
+Settings settings_from_config(const config::AppConfig& config);
 
 // An offered update: what the page shows and what the download needs.
 struct Update {

@@ -9,6 +9,7 @@
 
 #include "app/tests/updater_test_support.h"
 #include "app/updater.h"
+#include "config/app_config.h"
 
 namespace zelvora::app::updater {
 namespace {
@@ -289,6 +290,24 @@ TEST_F(InstallTarget, MissingPublicKeyRefusesTheInstall) {
     ASSERT_FALSE(installed.ok());
     EXPECT_EQ(installed.error(), "The updater public key is not set");
     EXPECT_EQ(read_file(target), "old program");
+}
+
+}  // namespace
+}  // namespace zelvora::app::updater
+
+namespace zelvora::app::updater {
+namespace {
+
+TEST(UpdaterConfiguration, ComparesAgainstTheConfigurationVersionAndKeepsEndpointOrder) {
+    auto context = config::build_app_context();
+    ASSERT_TRUE(context.ok()) << context.error();
+    Settings settings = settings_from_config(context.value().config);
+    EXPECT_EQ(settings.current_version, "1.3.0");
+    ASSERT_EQ(settings.endpoints.size(), 2u);
+    EXPECT_TRUE(settings.endpoints[0].starts_with("https://"));
+    EXPECT_TRUE(settings.endpoints[0].ends_with("/zelvora/latest.json"));
+    EXPECT_EQ(settings.endpoints[1], "http://localhost:8787/zelvora/latest.json");
+    EXPECT_TRUE(settings.allow_plain_http);
 }
 
 }  // namespace
