@@ -1,0 +1,315 @@
+#include "platform/bridge.h"
+
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "config/capabilities.h"
+
+namespace zelvora::platform {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kSenderRefused = "Request refused: only the application's own page may use the bridge";
+
+std::string text_arg(const json& args, const char* key) {
+    if (!args.is_object()) return {};
+    const auto it = args.find(key);
+    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool bool_arg(const json& args, const char* key) {
+    if (!args.is_object()) return false;
+    const auto it = args.find(key);
+    return it != args.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::vector<FileFilter> filters_arg(const json& args) {
+    std::vector<FileFilter> filters;
+    if (!args.is_object() || !args.contains("filters") || !args["filters"].is_array()) return filters;
+    for (const auto& item : args["filters"]) {
+        if (!item.is_object()) continue;
+        FileFilter filter;
+        filter.name = text_arg(item, "name");
+        if (item.contains("extensions") && item["extensions"].is_array()) {
+            for (const auto& ext : item["extensions"]) {
+                if (ext.is_string()) filter.extensions.push_back(ext.get<std::string>());
+            }
+        }
+        if (!filter.extensions.empty()) filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+MessageKind kind_arg(const json& args) {
+    const std::string kind = text_arg(args, "kind");
+    if (kind == "warning") return MessageKind::Warning;
+    if (kind == "error") return MessageKind::Error;
+    return MessageKind::Info;
+}
+
+std::string describe(const app::updater::Update& update, const std::string& rid) {
+    json value = {
+        {"rid", rid},
+        {"version", update.version},
+        {"currentVersion", update.current_version},
+        {"body", update.notes ? json(*update.notes) : json(nullptr)},
+        {"date", update.date ? json(*update.date) : json(nullptr)},
+    };
+    return value.dump();
+}
+
+}  // namespace
+
+std::string ok_reply(std::string_view value_json) {
+    std::string out;
+    out.reserve(value_json.size() + 24);
+    out += "{\"ok\":true,\"value\":";
+    out += value_json.empty() ? std::string_view("null") : value_json;
+    out += "}";
+    return out;
+}
+
+std::string error_reply(std::string_view text) {
+    return json{{"ok", false}, {"error", std::string(text)}}.dump();
+}
+
+std::string make_bridge_token() {
+    std::random_device device;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char buf[9];
+        std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(device()));
+        token += buf;
+    }
+    return token;
+}
+
+std::string update_progress_event(std::string_view channel) {
+    return "zelvora:update-progress:" + std::string(channel);
+}
+
+json download_event_json(const app::updater::DownloadEvent& event) {
+    using Kind = app::updater::DownloadEvent::Kind;
+    switch (event.kind) {
+        case Kind::Started:
+            return {{"event", "Started"},
+                    {"data",
+                     {{"contentLength", event.content_length ? json(*event.content_length) : json(nullptr)}}}};
+        case Kind::Progress:
+            return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
+        case Kind::Finished:
+            return {{"event", "Finished"}};
+    }
+    return nullptr;
+}
+
+PageBridge::PageBridge(BridgeSettings settings, Services services)
+    : settings_(std::move(settings)), services_(services) {
+    updater_calls_.check = [](const app::updater::Settings& s) { return app::updater::check(s); };
+    updater_calls_.download_and_install = [](const app::updater::Update& u, const app::updater::Settings& s,
+                                             const app::updater::DownloadListener& l) {
+        return app::updater::download_and_install(u, s, l);
+    };
+}
+
+void PageBridge::set_command_handler(CommandHandler handler) {
+    commands_ = std::move(handler);
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& [message, reply] : waiting) route(message, std::move(reply));
+}
+
+void PageBridge::handle(const std::string& message, bool sender_is_our_page, ReplyFn reply) {
+    json parsed = json::parse(message, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        reply(error_reply("Malformed bridge message"));
+        return;
+    }
+    // The token is known only to the script injected into our own page's
+    // main frame; frames and pages of other origins never see it.
+    const auto token = parsed.find("token");
+    if (!sender_is_our_page || token == parsed.end() || !token->is_string() ||
+        token->get<std::string>() != settings_.token) {
+        reply(error_reply(kSenderRefused));
+        return;
+    }
+    if (!commands_) {
+        waiting_.emplace_back(std::move(parsed), std::move(reply));
+        return;
+    }
+    route(parsed, std::move(reply));
+}
+
+void PageBridge::route(const json& message, ReplyFn reply) {
+    const std::string kind = text_arg(message, "kind");
+    const std::string name = text_arg(message, "name");
+    json args = message.contains("args") ? message["args"] : json::object();
+    if (args.is_null()) args = json::object();
+    if (name.empty()) {
+        reply(error_reply("Malformed bridge message"));
+    } else if (kind == "cmd") {
+        run_command(name, args, std::move(reply));
+    } else if (kind == "svc") {
+        run_service(name, args, std::move(reply));
+    } else {
+        reply(error_reply("Malformed bridge message"));
+    }
+}
+
+void PageBridge::run_command(const std::string& name, const json& args, ReplyFn reply) {
+    // The reply object is shared so a command that never answers (restart)
+    // simply drops it.
+    auto shared = std::make_shared<ReplyFn>(std::move(reply));
+    const auto outcome = commands_(name, args, [shared](app::Reply answer) {
+        if (answer.ok) {
+            (*shared)(ok_reply(answer.json));
+        } else {
+            (*shared)("{\"ok\":false,\"error\":" + answer.json + "}");
+        }
+    });
+    if (outcome == app::Dispatch::NotHandled) (*shared)(error_reply("Command " + name + " not found"));
+}
+
+void PageBridge::run_service(const std::string& name, const json& args, ReplyFn reply) {
+    if (auto allowed = config::check_capability(settings_.window_label, true, name); !allowed) {
+        reply(error_reply(allowed.error()));
+        return;
+    }
+    const auto null_reply = [&reply] { reply(ok_reply("null")); };
+
+    if (name == "event:listen" || name == "event:unlisten") {
+        null_reply();
+    } else if (name == "app:name") {
+        reply(ok_reply(json(settings_.product_name).dump()));
+    } else if (name == "app:version") {
+        reply(ok_reply(json(settings_.version).dump()));
+    } else if (name == "app:identifier") {
+        reply(ok_reply(json(settings_.identifier).dump()));
+    } else if (name.starts_with("dialog:")) {
+        dialog_service(name, args, std::move(reply));
+    } else if (name == "opener:open_url") {
+        const std::string url = text_arg(args, "url");
+        if (auto ok = config::check_opener_url(url); !ok) {
+            reply(error_reply(ok.error()));
+        } else if (const std::string error = services_.opener->open(url); !error.empty()) {
+            reply(error_reply(error));
+        } else {
+            null_reply();
+        }
+    } else if (name == "opener:reveal_item_in_dir") {
+        const std::string error = services_.opener->reveal(text_arg(args, "path"));
+        error.empty() ? null_reply() : reply(error_reply(error));
+    } else if (name == "updater:check") {
+        updater_check(std::move(reply));
+    } else if (name == "updater:download_and_install") {
+        updater_download_and_install(args, std::move(reply));
+    } else if (name == "notification:is_permission_granted") {
+        reply(ok_reply("true"));
+    } else if (name == "notification:request_permission" || name == "notification:permission_state") {
+        reply(ok_reply("\"granted\""));
+    } else if (name == "notification:notify" || name == "notification:show") {
+        services_.notifier->notify(text_arg(args, "title"), text_arg(args, "body"));
+        null_reply();
+    } else if (name == "autostart:enable" || name == "autostart:disable") {
+        const std::string error =
+            name == "autostart:enable" ? services_.autostart->enable() : services_.autostart->disable();
+        error.empty() ? null_reply() : reply(error_reply(error));
+    } else if (name == "autostart:is_enabled") {
+        reply(ok_reply(services_.autostart->is_enabled() ? "true" : "false"));
+    } else {
+        reply(error_reply(name + " is not available on this system"));
+    }
+}
+
+void PageBridge::dialog_service(const std::string& name, const json& args, ReplyFn reply) {
+    auto shared = std::make_shared<ReplyFn>(std::move(reply));
+    if (name == "dialog:open") {
+        OpenDialogOptions options;
+        options.title = text_arg(args, "title");
+        options.default_path = text_arg(args, "defaultPath");
+        options.filters = filters_arg(args);
+        options.multiple = bool_arg(args, "multiple");
+        options.directory = bool_arg(args, "directory");
+        const bool multiple = options.multiple;
+        services_.dialogs->open(options, [shared, multiple](std::vector<std::string> paths) {
+            json value = nullptr;
+            if (!paths.empty()) value = multiple ? json(paths) : json(paths.front());
+            (*shared)(ok_reply(value.dump()));
+        });
+    } else if (name == "dialog:save") {
+        SaveDialogOptions options;
+        options.title = text_arg(args, "title");
+        options.default_path = text_arg(args, "defaultPath");
+        options.filters = filters_arg(args);
+        services_.dialogs->save(options, [shared](std::optional<std::string> path) {
+            (*shared)(ok_reply(path ? json(*path).dump() : "null"));
+        });
+    } else if (name == "dialog:message") {
+        MessageOptions options;
+        options.title = text_arg(args, "title");
+        options.kind = kind_arg(args);
+        options.ok_label = text_arg(args, "okLabel");
+        options.cancel_label = text_arg(args, "cancelLabel");
+        const std::string text = text_arg(args, "message");
+        const auto done = [shared](bool accepted) { (*shared)(ok_reply(accepted ? "true" : "false")); };
+        if (text_arg(args, "buttons") == "ok") {
+            services_.dialogs->message(text, options, done);
+        } else {
+            services_.dialogs->ask(text, options, done);
+        }
+    } else {
+        (*shared)(error_reply(name + " is not available on this system"));
+    }
+}
+
+void PageBridge::updater_check(ReplyFn reply) {
+    auto shared = std::make_shared<ReplyFn>(std::move(reply));
+    std::weak_ptr<bool> alive = alive_;
+    MainThread* main = services_.main_thread;
+    std::thread([this, shared, alive, main, check = updater_calls_.check, settings = settings_.updater] {
+        auto result = check(settings);
+        main->post([this, shared, alive, result = std::move(result)]() mutable {
+            if (alive.expired()) return;
+            if (!result) {
+                (*shared)(error_reply(result.error()));
+            } else if (!result.value()) {
+                (*shared)(ok_reply("null"));
+            } else {
+                const std::string rid = std::to_string(next_offer_++);
+                offers_[rid] = *result.value();
+                (*shared)(ok_reply(describe(*result.value(), rid)));
+            }
+        });
+    }).detach();
+}
+
+void PageBridge::updater_download_and_install(const json& args, ReplyFn reply) {
+    const auto offer = offers_.find(text_arg(args, "rid"));
+    if (offer == offers_.end()) {
+        reply(error_reply("Unknown update; check for updates again"));
+        return;
+    }
+    const std::string event = update_progress_event(text_arg(args, "channel"));
+    auto shared = std::make_shared<ReplyFn>(std::move(reply));
+    std::weak_ptr<bool> alive = alive_;
+    MainThread* main = services_.main_thread;
+    MainWindow* window = services_.window;
+    std::thread([shared, alive, main, window, event, update = offer->second,
+                 run = updater_calls_.download_and_install, settings = settings_.updater] {
+        const auto listener = [&](const app::updater::DownloadEvent& e) {
+            main->post([alive, window, event, payload = download_event_json(e).dump()] {
+                if (!alive.expired()) window->emit(event, payload);
+            });
+        };
+        auto result = run(update, settings, listener);
+        main->post([shared, alive, result = std::move(result)] {
+            if (alive.expired()) return;
+            (*shared)(result ? ok_reply("null") : error_reply(result.error()));
+        });
+    }).detach();
+}
+
+}  // namespace zelvora::platform
