@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "app/app_setup.h"
 #include "app/app_state.h"
@@ -56,11 +57,13 @@ void write_error(const std::string& text) {
 }
 
 // Waits for a copy in progress (it holds the connection lock) so no half-written
-// backup is left behind, then ends at once: the start-up thread may still sleep.
+// backup is left behind, closes the connection while still holding the lock
+// (so the write-ahead log is folded back), then ends at once: the start-up
+// thread may still be asleep and must never wake to a closed connection.
 [[noreturn]] void end_process(AppState& state, int code) {
     std::fflush(stdout);
     std::fflush(stderr);
-    auto guard = state.db->lock();
+    if (auto guard = state.db->lock()) sqlite3_close(guard.value().handle());
     std::_Exit(code);
 }
 
