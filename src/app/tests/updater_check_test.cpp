@@ -188,29 +188,28 @@ void expect_started_progress_finished(const RecordedEvents& recorded) {
     }
 }
 
-TEST_F(UpdaterOverHttp, DownloadReportsStartedWithLengthThenEveryChunkThenFinished) {
-    serve_release();
+// Parameter: whether the server announces the package's length.
+class DownloadProgress : public UpdaterOverHttp, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DownloadProgress, ReportsStartedThenEveryChunkThenFinished) {
+    const bool announced = GetParam();
+    serve_release("1.4.0", announced);
     Update update = offered_update();
     RecordedEvents recorded;
     auto downloaded = download(update, settings, recorded.listener());
     ASSERT_TRUE(downloaded.ok()) << downloaded.error();
     EXPECT_EQ(as_text(downloaded.value()), package);
     expect_started_progress_finished(recorded);
-    EXPECT_EQ(recorded.events.front().content_length, package.size());
+    if (announced) {
+        EXPECT_EQ(recorded.events.front().content_length, package.size());
+    } else {
+        EXPECT_FALSE(recorded.events.front().content_length.has_value());
+    }
     EXPECT_EQ(recorded.progress_total(), package.size());
 }
 
-TEST_F(UpdaterOverHttp, DownloadWithoutContentLengthStartsWithUnknownLength) {
-    serve_release("1.4.0", /*send_length=*/false);
-    Update update = offered_update();
-    RecordedEvents recorded;
-    auto downloaded = download(update, settings, recorded.listener());
-    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
-    EXPECT_EQ(as_text(downloaded.value()), package);
-    expect_started_progress_finished(recorded);
-    EXPECT_FALSE(recorded.events.front().content_length.has_value());
-    EXPECT_EQ(recorded.progress_total(), package.size());
-}
+INSTANTIATE_TEST_SUITE_P(ContentLength, DownloadProgress, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Announced" : "Unknown"; });
 
 TEST_F(UpdaterOverHttp, MissingPackageFailsWithoutFinished) {
     serve_release();
