@@ -49,12 +49,14 @@ std::string read_bytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> files_containing(const fs::path& dir, const std::string& part) {
+std::vector<std::string> backup_files(const fs::path& dir, const std::string& part) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.find(part) != std::string::npos) names.push_back(name);
+        if (entry.is_regular_file() && name.ends_with(".sqlite") && name.find(part) != std::string::npos) {
+            names.push_back(name);
+        }
     }
     return names;
 }

@@ -73,7 +73,7 @@ Answer call(const std::string& name, const nlohmann::json& args, AppState& state
 void write_bytes(const std::filesystem::path& file, const std::string& bytes);
 std::string read_bytes(const std::filesystem::path& file);
 
-// Files in `dir` whose name contains `part` (none when `dir` is missing).
-std::vector<std::string> files_containing(const std::filesystem::path& dir, const std::string& part);
+// Finished backup copies in `dir`: names ending ".sqlite" that contain `part`.
+std::vector<std::string> backup_files(const std::filesystem::path& dir, const std::string& part = "");
 
 }  // namespace zelvora::app::testing

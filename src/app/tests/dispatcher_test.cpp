@@ -150,7 +150,7 @@ TEST_F(DispatcherTest, RefusedBackupCountMakesNoCopy) {
     for (const json& bad : {json(-1), json(2.5), json(5.0)}) {
         EXPECT_FALSE(run("create_auto_backup", {{"maxBackups", bad}}).ok);
     }
-    EXPECT_TRUE(files_containing(state->backup_dir, ".sqlite").empty());
+    EXPECT_TRUE(backup_files(state->backup_dir).empty());
 }
 
 TEST_F(DispatcherTest, MalformedBatchRunsNoStatement) {
@@ -315,7 +315,7 @@ TEST_F(DispatcherTest, ExitTakesACopyThenExitsWithZero) {
     ASSERT_TRUE(answer.ok);
     EXPECT_EQ(answer.value, nullptr);
     EXPECT_EQ(app.exit_codes, std::vector<int>{0});
-    EXPECT_EQ(files_containing(state->backup_dir, "1.2.0").size(), 1u);
+    EXPECT_EQ(backup_files(state->backup_dir, "1.2.0").size(), 1u);
 }
 
 TEST_F(DispatcherTest, OpenExternalReportsALaunchFailure) {
