@@ -1,0 +1,162 @@
+// The real zelvora-ipc program: set-up, one reply a line, exit statuses.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "app_test_support.h"
+
+extern char** environ;
+
+namespace zelvora::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kDriver = fs::path(ZELVORA_BINARY_DIR) / "zelvora-ipc";
+
+struct DriverRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<json> replies() const {
+        std::vector<json> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+        return lines;
+    }
+};
+
+// Runs `program` with `input` on its standard input and XDG_DATA_HOME set.
+DriverRun run_driver(const TempDir& dir, const fs::path& program, const std::string& xdg_data_home,
+               const std::vector<std::string>& requests, std::vector<std::string> extra_args = {"--no-startup-backup"}) {
+    std::string input;
+    for (const auto& request : requests) input += request + "\n";
+    write_bytes(dir / "stdin.txt", input);
+
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+        if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) env_text.emplace_back(*e);
+    }
+    env_text.push_back("XDG_DATA_HOME=" + xdg_data_home);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::string program_text = program.string();
+    std::vector<char*> argv = {program_text.data()};
+    for (auto& a : extra_args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (dir / "stdin.txt").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    DriverRun run;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program_text;
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_bytes(dir / "stdout.txt");
+    run.err = read_bytes(dir / "stderr.txt");
+    return run;
+}
+
+class IpcDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fs::exists(kDriver)) << kDriver << " is not built"; }
+    TempDir dir;
+    std::string data_home = (dir / "xdg").string();
+    fs::path app_dir = dir / "xdg" / "com.norvixlabs.zelvora";
+};
+
+TEST_F(IpcDriverTest, OneReplyPerRequestInOrder) {
+    const DriverRun run = run_driver(dir, kDriver, data_home,
+                               {R"({"cmd": "get_app_info"})",
+                                R"({"cmd": "db_select", "args": {"sql": "SELECT ? || 'b' AS t", "params": ["a"]}})",
+                                "", "not json", R"({"cmd": "GET_APP_INFO"})", R"({"args": {}})",
+                                R"({"cmd": "db_count", "args": {"table": "users"}})",
+                                R"({"cmd": "open_external"})"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), 7u) << run.out;
+    EXPECT_EQ(replies[0]["ok"], true);
+    EXPECT_EQ(replies[0]["value"]["data_dir"], (app_dir / "Data").string());
+    EXPECT_EQ(replies[0]["value"]["is_portable"], false);
+    EXPECT_EQ(replies[1], json::parse(R"({"ok": true, "value": [{"t": "ab"}]})"));
+    EXPECT_EQ(replies[2]["ok"], false);
+    EXPECT_EQ(replies[3], json::parse(R"({"ok": false, "error": "Command GET_APP_INFO not found"})"));
+    EXPECT_EQ(replies[4]["ok"], false);
+    EXPECT_EQ(replies[5], json::parse(R"({"ok": true, "value": 1})"));
+    EXPECT_EQ(replies[6]["ok"], false);
+    EXPECT_NE(replies[6]["error"].get<std::string>().find("\"path\""), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(app_dir / "Data" / "zelvora.sqlite"));
+    EXPECT_FALSE(fs::exists(app_dir / "Data" / "zelvora.sqlite-wal")) << "the connection is closed at the end";
+}
+
+TEST_F(IpcDriverTest, SetupFailureEndsWithStatus101) {
+    write_bytes(app_dir / "Data", "a file where the data folder belongs");
+    const DriverRun run = run_driver(dir, kDriver, data_home, {R"({"cmd": "get_app_info"})"});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_NE(run.err.find("Cannot create data dir: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "no command is served";
+}
+
+TEST_F(IpcDriverTest, PortableFlagBesideTheProgram) {
+    const fs::path program = dir / "portable" / "zelvora-ipc";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(kDriver, program);
+    write_bytes(program.parent_path() / "portable.flag", "");
+    const DriverRun run = run_driver(dir, program, data_home,
+                               {R"({"cmd": "get_app_info"})", R"({"cmd": "open_help", "args": {"page": "07.html"}})"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0]["value"]["is_portable"], true);
+    EXPECT_EQ(replies[0]["value"]["data_dir"], (dir / "portable" / "Data").string());
+    EXPECT_EQ(replies[0]["value"]["backup_dir"], (dir / "portable" / "Backups").string());
+    EXPECT_TRUE(fs::is_regular_file(dir / "portable" / "Data" / "zelvora.sqlite"));
+    EXPECT_FALSE(fs::exists(app_dir));
+
+    // Help pages are looked up in the installed data folder, then beside the program.
+    const std::string base = dir.path().string();
+    EXPECT_EQ(replies[1]["error"], "ملف المساعدة غير موجود. تم البحث في: " + base +
+                                       "/share/zelvora/resources/help/07.html | " + base +
+                                       "/share/zelvora/help/07.html | " + base +
+                                       "/portable/resources/help/07.html | " + base + "/portable/help/07.html");
+}
+
+TEST_F(IpcDriverTest, ExitAppAnswersCopiesAndEnds) {
+    const DriverRun run = run_driver(dir, kDriver, data_home,
+                               {R"({"cmd": "exit_app"})", R"({"cmd": "get_app_info"})"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{\"ok\":true,\"value\":null}\n") << "nothing is served after the exit";
+    EXPECT_EQ(backup_files(app_dir / "Backups", "1.2.0").size(), 1u);
+}
+
+TEST_F(IpcDriverTest, RestartNeverAnswers) {
+    const DriverRun run = run_driver(dir, kDriver, data_home, {R"({"cmd": "restart_app"})"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(IpcDriverTest, EndingWithinTheDelayMakesNoStartupCopy) {
+    const DriverRun quick = run_driver(dir, kDriver, data_home, {R"({"cmd": "get_app_info"})"}, {});
+    EXPECT_EQ(quick.status, 0);
+    EXPECT_TRUE(backup_files(app_dir / "Backups").empty()) << "ending within 3 s makes no copy";
+}
+
+}  // namespace
+}  // namespace zelvora::app::testing
