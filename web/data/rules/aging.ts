@@ -2,7 +2,7 @@
 // it is overdue and its bucket.
 import type { AgingBucket, Customer, FinancialObligation, PaymentAllocation } from '../types';
 import { AGING_BUCKETS } from '../types';
-import { obligationRemaining } from './allocation';
+import { builtGroups, sumsOfAll } from './indexes';
 import { todayUtc, utcMidnight } from './dates';
 
 type AllocationLike = Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>;
@@ -49,14 +49,29 @@ export function buildAgingRows(
   const names = new Map<string, string>();
   for (const customer of customers) if (!names.has(customer.id)) names.set(customer.id, customer.name);
 
+  const groups = builtGroups(allocations, 'obligationId');
+  const sums = groups ? undefined : sumsOfAll(allocations, 'obligationId', 'allocatedAmountMinor');
+  const allocatedTo = (id: string): number => {
+    if (sums) return sums.get(id) ?? 0;
+    let sum = 0;
+    for (const allocation of groups!.get(id) ?? []) sum += Number(allocation.allocatedAmountMinor) || 0;
+    return sum;
+  };
+  // Due dates repeat (monthly invoices): each is read once.
+  const daysByDueDate = new Map<string, number>();
+
   const rows: AgingRow[] = [];
   for (const obligation of obligations) {
     if (obligation.status === 'cancelled' || obligation.status === 'paid') continue;
-    const remaining = obligationRemaining(obligation, allocations);
+    const remaining = Math.max(0, obligation.amountMinor - allocatedTo(obligation.id));
     if (remaining <= 0) continue;
-    const measured = Math.floor((now - utcMidnight(obligation.dueDate)) / MS_PER_DAY);
-    // An unreadable due date counts as 0 days.
-    const days = Number.isNaN(measured) ? 0 : measured;
+    let days = daysByDueDate.get(obligation.dueDate);
+    if (days === undefined) {
+      const measured = Math.floor((now - utcMidnight(obligation.dueDate)) / MS_PER_DAY);
+      // An unreadable due date counts as 0 days.
+      days = Number.isNaN(measured) ? 0 : measured;
+      daysByDueDate.set(obligation.dueDate, days);
+    }
     rows.push({
       customerId: obligation.customerId,
       customerName: names.get(obligation.customerId) ?? '---',
@@ -70,8 +85,20 @@ export function buildAgingRows(
       bucket: bucketFor(obligation.dueDate, today, days),
     });
   }
-  // Array sort is stable: equal days keep list order.
-  return rows.sort((a, b) => b.daysOverdue - a.daysOverdue);
+  return byDaysOverdueDescending(rows);
+}
+
+/** Largest first; equal days keep list order (a counting sort over the days). */
+function byDaysOverdueDescending(rows: AgingRow[]): AgingRow[] {
+  let most = 0;
+  for (const row of rows) if (row.daysOverdue > most) most = row.daysOverdue;
+  if (most > rows.length * 4 + 1024) return rows.sort((a, b) => b.daysOverdue - a.daysOverdue);
+  const starts = new Array<number>(most + 2).fill(0);
+  for (const row of rows) starts[most - row.daysOverdue + 1]! += 1;
+  for (let i = 1; i < starts.length; i++) starts[i]! += starts[i - 1]!;
+  const sorted = new Array<AgingRow>(rows.length);
+  for (const row of rows) sorted[starts[most - row.daysOverdue]!++] = row;
+  return sorted;
 }
 
 /** Count and per-currency sums of each of the five buckets (all present, even when empty). */

@@ -3,7 +3,7 @@
 import { allocationId, nextIdTime } from '../ids';
 import type { FinancialObligation, PaymentAllocation, PaymentReceived } from '../types';
 import { nowIso, todayUtc } from './dates';
-import { itemsWith } from './indexes';
+import { itemsWith, sumsBy } from './indexes';
 import { formatMoney } from './money';
 
 type AllocationLike = Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>;
@@ -60,16 +60,15 @@ export function autoAllocatePayment(
   let unallocated = payment.amountMinor - allocatedFromPayment(payment.id, allocations);
   if (unallocated <= 0) return { allocations: [], auditNotes: TEXT_ALREADY_ALLOCATED };
 
+  // What is allocated to each candidate already, plus what this run plans.
+  const allocated = sumsBy(allocations, 'obligationId', 'allocatedAmountMinor', candidates.map((c) => c.obligation.id));
   const planned: PaymentAllocation[] = [];
   const time = nextIdTime();
   const today = todayUtc();
   const now = nowIso();
   for (const { obligation } of candidates) {
     if (unallocated <= 0) break;
-    const plannedHere = planned
-      .filter((allocation) => allocation.obligationId === obligation.id)
-      .reduce((sum, allocation) => sum + allocation.allocatedAmountMinor, 0);
-    const remaining = obligationRemaining(obligation, allocations) - plannedHere;
+    const remaining = obligation.amountMinor - (allocated.get(obligation.id) ?? 0);
     if (remaining <= 0) continue;
     const amount = Math.min(unallocated, remaining);
     planned.push({
@@ -80,6 +79,7 @@ export function autoAllocatePayment(
       allocationDate: today,
       createdAt: now,
     });
+    allocated.set(obligation.id, (allocated.get(obligation.id) ?? 0) + amount);
     unallocated -= amount;
   }
 

@@ -1,8 +1,7 @@
 // A customer's balances, one row per currency.
 import type { FinancialObligation, PaymentAllocation, PaymentReceived } from '../types';
-import { allocatedFromPayment, allocatedToObligation } from './allocation';
 import { todayUtc } from './dates';
-import { itemsWith } from './indexes';
+import { itemsWith, sumsBy } from './indexes';
 
 type AllocationLike = Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>;
 
@@ -40,6 +39,9 @@ export function computeCustomerBalances(
     }
   }
 
+  const paidTo = sumsBy(allocations, 'obligationId', 'allocatedAmountMinor', ownObligations.map((o) => o.id));
+  const paidFrom = sumsBy(allocations, 'paymentId', 'allocatedAmountMinor', ownPayments.map((p) => p.id));
+
   return codes.map((currencyCode) => {
     let totalObligationsMinor = 0;
     let totalPaidMinor = 0;
@@ -48,7 +50,7 @@ export function computeCustomerBalances(
     for (const obligation of ownObligations) {
       if (obligation.currencyCode !== currencyCode || obligation.status === 'cancelled') continue;
       totalObligationsMinor += obligation.amountMinor;
-      const allocated = allocatedToObligation(obligation.id, allocations);
+      const allocated = paidTo.get(obligation.id) ?? 0;
       if (!counted.has(obligation.id)) {
         counted.add(obligation.id);
         totalPaidMinor += allocated;
@@ -66,7 +68,7 @@ export function computeCustomerBalances(
       totalReceivedMinor += payment.amountMinor;
       if (!countedPayments.has(payment.id)) {
         countedPayments.add(payment.id);
-        allocatedFromPayments += allocatedFromPayment(payment.id, allocations);
+        allocatedFromPayments += paidFrom.get(payment.id) ?? 0;
       }
     }
 
