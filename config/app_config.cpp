@@ -12,8 +12,8 @@
 #ifndef ZELVORA_UPDATER_PUBLIC_KEY
 #define ZELVORA_UPDATER_PUBLIC_KEY ""
 #endif
-#ifndef ZELVORA_MAKER_HOST
-#define ZELVORA_MAKER_HOST "norvixlabs.com"
+#ifndef ZELVORA_UPDATE_HOST
+#define ZELVORA_UPDATE_HOST "norvixlabs.com"
 #endif
 
 namespace zelvora::config {
@@ -162,7 +162,7 @@ Result<AppContext> build_app_context() {
     config.build = BuildConfig{std::string(dev_url), "../dist", "index.html"};
     config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                            "icons/icon.icns", "icons/icon.ico"};
-    config.updater.endpoints = updater_endpoints(ZELVORA_MAKER_HOST);
+    config.updater.endpoints = updater_endpoints(ZELVORA_UPDATE_HOST);
     config.updater.allow_plain_http = true;
     config.updater.public_key = ZELVORA_UPDATER_PUBLIC_KEY;
 
@@ -200,8 +200,10 @@ Result<AppContext> build_on_thread(std::size_t stack_bytes,
     return std::move(*job.result);
 }
 
-AppContext build_app_context_or_exit() {
-    auto context = build_on_thread(kConfigThreadStackBytes, [] { return build_app_context(); });
+AppContext build_app_context_or_exit() { return build_app_context_or_exit(build_app_context); }
+
+AppContext build_app_context_or_exit(const std::function<Result<AppContext>()>& build) {
+    auto context = build_on_thread(kConfigThreadStackBytes, build);
     if (!context) {
         std::fprintf(stderr, "Zelvora: %s\n", context.error().c_str());
         std::fflush(stderr);

@@ -127,5 +127,6 @@ Result<AppContext> build_on_thread(std::size_t stack_bytes,
 // Start-up form: builds on an 8 MiB thread; on any failure writes one line
 // to standard error and ends the process with status 101.
 AppContext build_app_context_or_exit();
+AppContext build_app_context_or_exit(const std::function<Result<AppContext>()>& build);
 
 }  // namespace zelvora::config
