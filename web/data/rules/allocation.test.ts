@@ -142,3 +142,17 @@ describe('autoAllocatePayment', () => {
     expect(first.allocations[0]!.id).not.toBe(second.allocations[0]!.id);
   });
 });
+
+test('allocation answers the same whether the lists were asked about before or not', () => {
+  const obligations = Array.from({ length: 12 }, (_, i) =>
+    obligation(`o${i}`, { customerId: `c${i % 3}`, dueDate: `2025-0${1 + (i % 5)}-01`, amountMinor: 500 }),
+  );
+  const existing = [allocation('old', 'o0', 200), allocation('old', 'o3', 500), allocation('pay-x', 'o6', 100)];
+  const run = (lists: [typeof obligations, typeof existing]) =>
+    ['c0', 'c1', 'c2'].map((customerId) => plan(autoAllocatePayment(payment('pay-x', { customerId, amountMinor: 1200 }), ...lists).allocations));
+  const fresh = run([[...obligations], [...existing]]);
+  const shared: [typeof obligations, typeof existing] = [[...obligations], [...existing]];
+  run(shared);
+  expect(run(shared)).toEqual(fresh);
+  expect(fresh[0]).toEqual([['o0', 300], ['o6', 400], ['o9', 400]]);
+});

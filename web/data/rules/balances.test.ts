@@ -83,3 +83,31 @@ describe('computeCustomerBalances', () => {
     expect(computeCustomerBalances('c1', first, [], [])[0]!.totalObligationsMinor).toBe(105);
   });
 });
+
+describe('the same answers whether a list is scanned or grouped', () => {
+  // The first question about a list is answered by a scan, later ones by groups.
+  const obligations = Array.from({ length: 60 }, (_, i) =>
+    obligation(`o${i}`, {
+      customerId: `c${i % 7}`,
+      currencyCode: i % 3 ? 'USD' : 'SYP',
+      amountMinor: 100 + i,
+      dueDate: `2025-0${1 + (i % 6)}-15`,
+      status: i % 11 === 0 ? 'cancelled' : 'pending',
+    }),
+  );
+  const payments = Array.from({ length: 30 }, (_, i) =>
+    payment(`p${i}`, { customerId: `c${i % 5}`, currencyCode: i % 2 ? 'USD' : 'SYP', amountMinor: 70 + i }),
+  );
+  const allocations = payments.map((p, i) => allocation(p.id, `o${(i * 7) % 60}`, 30 + i));
+  const customers = Array.from({ length: 8 }, (_, i) => `c${i}`);
+
+  test('computeCustomerBalances', () => {
+    const scanned = customers.map((id) => computeCustomerBalances(id, [...obligations], [...payments], [...allocations]));
+    const sameLists = [[...obligations], [...payments], [...allocations]] as const;
+    const grouped = customers.map((id) => computeCustomerBalances(id, ...sameLists));
+    const groupedAgain = customers.map((id) => computeCustomerBalances(id, ...sameLists));
+    expect(grouped).toEqual(scanned);
+    expect(groupedAgain).toEqual(scanned);
+    expect(scanned.flat().length).toBeGreaterThan(8);
+  });
+});

@@ -1,0 +1,106 @@
+// The adapter against the real dispatcher and a real database (zelvora-ipc).
+// Skipped when the native driver has not been built.
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { findDriver, startDriverHost, type DriverHost } from '../testing/driverHost';
+import { isTrue } from '../types';
+import { IpcStorageAdapter } from './ipcAdapter';
+
+const driver = findDriver();
+let host: DriverHost;
+let adapter: IpcStorageAdapter;
+
+const STAMP = '2025-03-07T10:00:00.000Z';
+
+describe.skipIf(!driver)('IpcStorageAdapter over the real SQL bridge', () => {
+  beforeAll(async () => {
+    host = startDriverHost(driver!);
+    adapter = new IpcStorageAdapter({
+      isAvailable: () => true,
+      invoke: (cmd, args) => host.bridge.invoke(cmd, args) as Promise<never>,
+    });
+    await adapter.initialize();
+  }, 30_000);
+
+  afterAll(async () => {
+    await host?.close();
+  });
+
+  test('a customer round-trips; absent columns take their table defaults', async () => {
+    await adapter.create('customers', { id: 'cust-1', customerCode: 'CUST-100', name: 'سامر', mobile: '0933', notes: undefined, createdAt: STAMP, updatedAt: STAMP });
+    expect(await adapter.getById('customers', 'cust-1')).toMatchObject({
+      id: 'cust-1', name: 'سامر', customerType: 'individual', preferredContactChannel: 'phone', status: 'active', notes: null,
+    });
+  });
+
+  test('booleans come back as 1 and 0 and test the same; JSON columns come back as values', async () => {
+    const fields = [
+      { id: 'f1', name: 'domain', label: 'النطاق', type: 'text', required: true, options: [] },
+      { id: 'f2', name: 'plan', label: 'الخطة', type: 'select', required: false, options: ['a', 'b'] },
+    ];
+    await adapter.create('serviceDefinitions', { id: 'def-1', code: 'SRV-1', name: 'استضافة', categoryId: 'cat-1', renewable: true, active: false, customFields: fields, createdAt: STAMP, updatedAt: STAMP });
+    const read = await adapter.getById('serviceDefinitions', 'def-1');
+    expect(read).toMatchObject({ renewable: 1, active: 0, customFields: fields });
+    expect([isTrue(read!.renewable), isTrue(read!.active)]).toEqual([true, false]);
+  });
+
+  test('text that is not JSON stays text in a JSON column; a note shaped like JSON stays a note', async () => {
+    await adapter.create('tasks', { id: 'task-1', title: 'مهمة', customerId: 'cust-1', startDate: '2025-03-07', dueDate: '2025-03-10', checklist: 'اتصل بالعميل', notes: '[1]', createdAt: STAMP, updatedAt: STAMP });
+    await adapter.create('auditLogs', { id: 'audit-1', action: 'create', entityType: 'customers', entityId: 'x', entityLabel: '{"a":1}', previousData: { b: [1, 2] }, newData: '', timestamp: STAMP });
+    expect(await adapter.getById('tasks', 'task-1')).toMatchObject({ checklist: 'اتصل بالعميل', notes: '[1]' });
+    expect(await adapter.getById('auditLogs', 'audit-1')).toMatchObject({ entityLabel: '{"a":1}', previousData: { b: [1, 2] }, newData: '' });
+  });
+
+  test('a currency written with only its code is stored under that id', async () => {
+    await adapter.create('currencies', { code: 'EUR', nameArabic: 'يورو', nameEnglish: 'Euro', symbol: '€', precision: 2, exchangeRateUsd: 0.92 });
+    expect(await adapter.getById('currencies', 'EUR')).toMatchObject({ id: 'EUR', code: 'EUR', exchangeRateUsd: 0.92 });
+  });
+
+  test('update sets updatedAt for tasks, fails for a missing id, and answers the row read back', async () => {
+    const row = await adapter.update('tasks', 'task-1', { status: 'completed' });
+    expect(row.status).toBe('completed');
+    expect(row.updatedAt).not.toBe(STAMP);
+    await expect(adapter.update('tasks', 'task-404', { status: 'new' })).rejects.toThrow('Entity with ID "task-404" not found in "tasks".');
+  });
+
+  test('archive and restore', async () => {
+    await adapter.archive('customers', 'cust-1');
+    expect(await adapter.getById('customers', 'cust-1')).toMatchObject({ status: 'archived', archivedAt: expect.stringMatching(/Z$/) });
+    await adapter.restore('customers', 'cust-1');
+    expect(await adapter.getById('customers', 'cust-1')).toMatchObject({ status: 'active', archivedAt: null });
+  });
+
+  test('bulk writes are one transaction: a failing record leaves nothing behind', async () => {
+    const good = (id: string) => ({ id, name: 'فئة', createdAt: STAMP });
+    expect(await adapter.bulkCreate('serviceCategories', [good('cat-1'), good('cat-2'), good('cat-3')])).toBe(3);
+    await expect(adapter.bulkCreate('serviceCategories', [good('cat-4'), { id: 'cat-5', createdAt: STAMP }])).rejects.toMatch(
+      /^Batch execute error: NOT NULL constraint failed: serviceCategories\.name \| SQL: INSERT OR REPLACE INTO serviceCategories/,
+    );
+    expect((await adapter.getAll('serviceCategories')).map((c) => c.id)).toEqual(['cat-1', 'cat-2', 'cat-3']);
+    expect(await adapter.bulkDeletePermanently('serviceCategories', ['cat-1', 'cat-missing', 'cat-3'])).toBe(2);
+  });
+
+  test('a native failure reaches the caller as the bridge wrote it', async () => {
+    await expect(adapter.create('tasks', { id: 'task-2', title: 'بلا تاريخ' })).rejects.toMatch(
+      /NOT NULL constraint failed: tasks\.\w+ \| SQL: INSERT OR REPLACE INTO tasks \(id, title\) VALUES \(\?, \?\)$/,
+    );
+  });
+
+  test('settings: absent, empty, plain and JSON-shaped values', async () => {
+    expect(await adapter.getSetting('nothing_here')).toBeNull();
+    await adapter.setSetting('news_seen_version', '');
+    expect(await adapter.getSetting('news_seen_version')).toBe('');
+    await adapter.setSetting('company_name', 'نورفكس لابز');
+    expect(await adapter.getSetting('company_name')).toBe('نورفكس لابز');
+    const cache = { version: 2, items: [{ id: 'n1', tag: 'offer' }] };
+    await adapter.setSetting('news_cache', JSON.stringify(cache));
+    expect(JSON.parse((await adapter.getSetting('news_cache'))!)).toEqual(cache);
+    const rows = await adapter.getAll('applicationSettings');
+    expect(rows.find((r) => r.key === 'news_cache')?.value).toEqual(expect.any(String));
+  });
+
+  test('export answers the whole-database document', async () => {
+    const document = await adapter.exportAll();
+    expect(document.appName).toBe('Zelvora');
+    expect(document.data.customers).toEqual([expect.objectContaining({ id: 'cust-1' })]);
+  });
+});
