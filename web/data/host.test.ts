@@ -53,11 +53,11 @@ describe('services', () => {
     const fake = createFakeHost();
     fake.install();
     const seen: unknown[] = [];
-    const unlisten = await event.listen('app-close-requested', (payload) => seen.push(payload));
+    const unlisten = await event.listen('app-close-requested', (received) => seen.push(received));
     fake.emit('app-close-requested', 1);
     unlisten();
     fake.emit('app-close-requested', 2);
-    expect(seen).toEqual([1]);
+    expect(seen).toEqual([{ event: 'app-close-requested', id: 1, payload: 1 }]);
     expect(fake.listenerCount('app-close-requested')).toBe(0);
   });
 

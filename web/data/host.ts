@@ -4,6 +4,15 @@
 
 export type Unlisten = () => void;
 
+/** What an event listener receives: the event's name, the listener's id and the payload. */
+export interface HostEvent<T = unknown> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export type HostEventCallback = (event: HostEvent) => void;
+
 export interface DialogFilter {
   name: string;
   extensions: string[];
@@ -56,13 +65,14 @@ export interface ZelvoraBridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   event: {
     /** Subscribes to a host event; answers the function that ends the subscription. */
-    listen(name: string, callback: (payload: unknown) => void): Unlisten | Promise<Unlisten>;
+    listen(name: string, callback: HostEventCallback): Unlisten | Promise<Unlisten>;
   };
   dialog: {
     open(options?: OpenDialogOptions): Promise<string | string[] | null>;
     save(options?: SaveDialogOptions): Promise<string | null>;
-    message(text: string, options?: MessageDialogOptions): Promise<void>;
-    ask(text: string, options?: AskDialogOptions): Promise<boolean>;
+    /** `options` may also be just the title. */
+    message(text: string, options?: MessageDialogOptions | string): Promise<void>;
+    ask(text: string, options?: AskDialogOptions | string): Promise<boolean>;
   };
   app: {
     getName(): Promise<string>;
@@ -136,7 +146,7 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
 
 export const event = {
   /** Subscribes to a host event; resolves with the function that unsubscribes. */
-  listen(name: string, callback: (payload: unknown) => void): Promise<Unlisten> {
+  listen(name: string, callback: HostEventCallback): Promise<Unlisten> {
     return call(async (bridge) => {
       const unlisten = await bridge.event.listen(name, callback);
       return typeof unlisten === 'function' ? unlisten : () => {};
@@ -147,8 +157,8 @@ export const event = {
 export const dialog = {
   open: (options?: OpenDialogOptions) => call((b) => b.dialog.open(options)),
   save: (options?: SaveDialogOptions) => call((b) => b.dialog.save(options)),
-  message: (text: string, options?: MessageDialogOptions) => call((b) => b.dialog.message(text, options)),
-  ask: (text: string, options?: AskDialogOptions) => call((b) => b.dialog.ask(text, options)),
+  message: (text: string, options?: MessageDialogOptions | string) => call((b) => b.dialog.message(text, options)),
+  ask: (text: string, options?: AskDialogOptions | string) => call((b) => b.dialog.ask(text, options)),
 };
 
 export const app = {

@@ -1,7 +1,7 @@
 // A stand-in for the desktop host's injected object, for tests. Commands are
 // answered by a handler; arguments pass through JSON as on the real bridge, so
 // a test sees exactly what would have been posted.
-import type { HostUpdate, Unlisten, ZelvoraBridge } from '../host';
+import type { HostEventCallback, HostUpdate, Unlisten, ZelvoraBridge } from '../host';
 
 export interface InvokeCall {
   cmd: string;
@@ -17,7 +17,7 @@ export interface FakeHost {
   calls: InvokeCall[];
   /** Replaces the command handler. */
   answer(handler: CommandHandler): void;
-  /** Delivers a host event to its listeners. */
+  /** Delivers a host event to its listeners, as {event, id, payload}. */
   emit(name: string, payload?: unknown): void;
   /** Number of live listeners of an event. */
   listenerCount(name: string): number;
@@ -38,7 +38,8 @@ export interface FakeHost {
 
 export function createFakeHost(handler: CommandHandler = () => null): FakeHost {
   let currentHandler = handler;
-  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const listeners = new Map<string, Map<number, HostEventCallback>>();
+  let nextListenerId = 1;
   const calls: InvokeCall[] = [];
 
   const fake: FakeHost = {
@@ -62,12 +63,13 @@ export function createFakeHost(handler: CommandHandler = () => null): FakeHost {
         }
       },
       event: {
-        listen(name: string, callback: (payload: unknown) => void): Promise<Unlisten> {
+        listen(name: string, callback: HostEventCallback): Promise<Unlisten> {
           let set = listeners.get(name);
-          if (!set) listeners.set(name, (set = new Set()));
-          set.add(callback);
+          if (!set) listeners.set(name, (set = new Map()));
+          const id = nextListenerId++;
+          set.set(id, callback);
           return Promise.resolve(() => {
-            set.delete(callback);
+            set.delete(id);
           });
         },
       },
@@ -102,7 +104,9 @@ export function createFakeHost(handler: CommandHandler = () => null): FakeHost {
       currentHandler = next;
     },
     emit(name: string, payload?: unknown) {
-      for (const callback of [...(listeners.get(name) ?? [])]) callback(payload);
+      for (const [id, callback] of [...(listeners.get(name) ?? new Map<number, HostEventCallback>())]) {
+        callback({ event: name, id, payload });
+      }
     },
     listenerCount(name: string) {
       return listeners.get(name)?.size ?? 0;
