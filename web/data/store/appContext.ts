@@ -1,0 +1,159 @@
+// The value `useApp` answers: the store's state and every operation on it.
+// Screens read these lists and change business records only through these
+// operations; users and settings go through `appStorage` directly.
+import type { HostUpdate } from '../host';
+import type { NewsItem, UpdateCheckOutcome, UpdateInfo } from '../news/types';
+import type {
+  AuditAction,
+  AuditLogEntry,
+  BusinessCollection,
+  CollectionRecords,
+  CommunicationLog,
+  CompanyPayable,
+  Currency,
+  Customer,
+  CustomerService,
+  ExchangeRateHistoryEntry,
+  FinancialObligation,
+  MessageTemplate,
+  NotificationInstance,
+  NotificationRule,
+  PaymentAllocation,
+  PaymentMade,
+  PaymentReceived,
+  ServiceCategory,
+  ServiceCycle,
+  ServiceDefinition,
+  Task,
+} from '../types';
+
+/** The eighteen business collections, in load order; `auditLogs` is newest first. */
+export interface BusinessLists {
+  customers: Customer[];
+  serviceCategories: ServiceCategory[];
+  serviceDefinitions: ServiceDefinition[];
+  customerServices: CustomerService[];
+  serviceCycles: ServiceCycle[];
+  tasks: Task[];
+  currencies: Currency[];
+  financialObligations: FinancialObligation[];
+  paymentsReceived: PaymentReceived[];
+  paymentAllocations: PaymentAllocation[];
+  companyPayables: CompanyPayable[];
+  paymentsMade: PaymentMade[];
+  notificationRules: NotificationRule[];
+  notificationInstances: NotificationInstance[];
+  messageTemplates: MessageTemplate[];
+  communicationLogs: CommunicationLog[];
+  auditLogs: AuditLogEntry[];
+  exchangeRateHistory: ExchangeRateHistoryEntry[];
+}
+
+export interface NewsState {
+  newsItems: NewsItem[];
+  newsUpdatedAt: string;
+  newsUnread: boolean;
+  newsOpen: boolean;
+}
+
+export interface RuntimeState {
+  isPortable: boolean;
+  appVersion: string;
+  updateAvailable: UpdateInfo | null;
+  /** The update facility's own object for the offer, kept for `installUpdate`. */
+  updateRaw: HostUpdate | null;
+  updateOpen: boolean;
+  /** The offered version the user chose to skip; empty when none. */
+  updateDismissedVersion: string;
+}
+
+export interface AppState extends BusinessLists, NewsState, RuntimeState {
+  /** True during start-up, a factory reset, the demonstration scenario and a backup import. */
+  loading: boolean;
+}
+
+/** Rows naming one customer id, per table (every status counts). */
+export interface CustomerLinkCounts {
+  services: number;
+  obligations: number;
+  payments: number;
+  tasks: number;
+  logs: number;
+  payables: number;
+}
+
+/** A record (or patch) as pages pass it: the table's columns, any of them left out. */
+export type EntityInput<C extends BusinessCollection> = Partial<CollectionRecords[C]> & Record<string, unknown>;
+
+export interface AppOperations {
+  /** Reloads the eighteen lists; a failure shows a toast and keeps the old lists. */
+  refreshAllData(): Promise<void>;
+  /** Writes one audit row; never fails. */
+  logAudit(
+    action: AuditAction,
+    entityType: string,
+    entityId: string,
+    entityLabel: string,
+    notes?: string,
+    previous?: unknown,
+    next?: unknown,
+  ): Promise<void>;
+
+  // Change operations: write, one audit row, reload. Adapter errors reach the caller unchanged.
+  createEntity<C extends BusinessCollection>(
+    collection: C,
+    record: EntityInput<C>,
+    notes?: string,
+  ): Promise<CollectionRecords[C]>;
+  updateEntity<C extends BusinessCollection>(
+    collection: C,
+    id: string,
+    patch: EntityInput<C>,
+    notes?: string,
+  ): Promise<CollectionRecords[C]>;
+  archiveEntity(collection: BusinessCollection, id: string, notes?: string): Promise<void>;
+  restoreEntity(collection: BusinessCollection, id: string, notes?: string): Promise<void>;
+  deleteEntityPermanently(collection: BusinessCollection, id: string, notes?: string): Promise<void>;
+  /** One transaction, one audit row; answers the number of rows written (0 for an empty list). */
+  bulkCreateEntities<C extends BusinessCollection>(
+    collection: C,
+    records: ReadonlyArray<EntityInput<C>>,
+    notes?: string,
+  ): Promise<number>;
+  /** One transaction, one audit row; answers the number of rows deleted (0 for an empty list). */
+  bulkDeleteEntitiesPermanently(collection: BusinessCollection, ids: readonly string[], notes?: string): Promise<number>;
+
+  /** Read fresh from storage: customer id → rows naming it. Only ids named at least once. */
+  getCustomerLinkCounts(): Promise<Map<string, CustomerLinkCounts>>;
+  /** The key set of `getCustomerLinkCounts`. */
+  getLinkedCustomerIds(): Promise<Set<string>>;
+  /** Creates the reminders that are due and new; reports through toasts unless silent. */
+  triggerNotificationScan(silent?: boolean): Promise<void>;
+
+  /** Factory reset: true when it succeeded, false when it failed (after its toast). */
+  clearDemoDataAndStartFresh(): Promise<boolean>;
+  /** Replaces the data by the demonstration scenario; reports through toasts. */
+  loadAleppoDemoScenario(): Promise<void>;
+
+  /** The whole-database document as JSON text (two-space indent); fails after its own toast. */
+  exportBackup(): Promise<string>;
+  /** true when the file's data replaced the current data; never fails. */
+  importBackup(fileText: string): Promise<boolean>;
+
+  // News and updates; none of these fails towards its caller.
+  loadNewsCache(): Promise<void>;
+  /** true when a new feed was fetched and stored. */
+  fetchNews(force?: boolean): Promise<boolean>;
+  openNews(): void;
+  markNewsRead(): Promise<void>;
+  closeNews(): void;
+  detectRuntime(): Promise<void>;
+  checkForUpdates(force?: boolean): Promise<UpdateCheckOutcome>;
+  openUpdate(): void;
+  closeUpdate(): void;
+  dismissUpdate(): Promise<void>;
+}
+
+export type AppContextValue = AppState & AppOperations;
+
+export const USE_APP_OUTSIDE_PROVIDER = 'useApp must be used within an AppProvider';
