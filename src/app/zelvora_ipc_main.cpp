@@ -67,8 +67,12 @@ void write_error(const std::string& text) {
     std::_Exit(code);
 }
 
-[[noreturn]] void restart_process(AppState& state, char** argv) {
+// Starts the program afresh with the same arguments. When the input is a file,
+// the new process goes on with the request after this one; from a pipe, what
+// was already read ahead is lost, so a restart should be the last request.
+[[noreturn]] void restart_process(AppState& state, char** argv, off_t consumed_input) {
     std::fflush(stdout);
+    (void)::lseek(STDIN_FILENO, consumed_input, SEEK_SET);
     auto guard = state.db->lock();
     ::execv("/proc/self/exe", argv);
     std::fprintf(stderr, "zelvora-ipc: restart failed: %s\n", std::strerror(errno));
@@ -97,7 +101,9 @@ int main(int argc, char** argv) {
 
     DriverHandle app;
     std::string line;
+    off_t consumed = 0;
     while (std::getline(std::cin, line)) {
+        consumed += static_cast<off_t>(line.size()) + 1;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
         if (request.is_discarded() || !request.is_object()) {
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
         const auto outcome = zelvora::app::dispatch_command(
             name, args, state, app, [](zelvora::app::Reply reply) { write_reply(reply.ok, reply.json); });
         if (outcome == zelvora::app::Dispatch::NotHandled) write_error("Command " + name + " not found");
-        if (app.restart_requested()) restart_process(state, argv);
+        if (app.restart_requested()) restart_process(state, argv, consumed);
         if (app.exit_code() >= 0) end_process(state, app.exit_code());
     }
     end_process(state, 0);

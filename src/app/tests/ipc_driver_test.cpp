@@ -146,10 +146,11 @@ TEST_F(IpcDriverTest, ExitAppAnswersCopiesAndEnds) {
     EXPECT_EQ(backup_files(app_dir / "Backups", "1.2.0").size(), 1u);
 }
 
-TEST_F(IpcDriverTest, RestartNeverAnswers) {
-    const DriverRun run = run_driver(dir, kDriver, data_home, {R"({"cmd": "restart_app"})"});
+TEST_F(IpcDriverTest, RestartNeverAnswersAndTheNewProcessServesOn) {
+    const DriverRun run = run_driver(dir, kDriver, data_home,
+                                     {R"({"cmd": "restart_app"})", R"({"cmd": "db_count", "args": {"table": "users"}})"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "{\"ok\":true,\"value\":1}\n");
 }
 
 TEST_F(IpcDriverTest, EndingWithinTheDelayMakesNoStartupCopy) {
