@@ -78,7 +78,8 @@ public:
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    // Takes the mutex (waiting for it); a poisoned mutex answers POISONED_LOCK_ERROR.
+    // Takes the mutex (waiting for it; not re-entrant: never call it while holding
+    // a Guard on the same thread); a poisoned mutex answers POISONED_LOCK_ERROR.
     Result<Guard> lock();
 
     // True once a failure escaped while the lock was held.

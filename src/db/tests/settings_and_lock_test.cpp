@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "db/database.h"
+#include "db/db_error.h"
 #include "db/settings.h"
 #include "db/sql_bridge.h"
 #include "db_test_support.h"
@@ -140,6 +141,17 @@ TEST_F(Lock, MovedGuardReleasesOnce) {
     auto next = db->lock();
     EXPECT_TRUE(next);
     EXPECT_FALSE(db->poisoned());
+}
+
+TEST(DbError, EachKindRendersItsText) {
+    const std::vector<std::pair<DbError, std::string>> cases = {
+        {{DbErrorKind::Sqlite, "disk I/O error"}, "SQLite error: disk I/O error"},
+        {{DbErrorKind::Json, "unexpected end"}, "JSON error: unexpected end"},
+        {{DbErrorKind::Io, "No such file or directory"}, "IO error: No such file or directory"},
+        {{DbErrorKind::LockPoisoned, ""}, "Lock poisoned"},
+        {{DbErrorKind::Validation, "bad value"}, "Validation error: bad value"},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(error.text(), text);
 }
 
 TEST(ExportTables, TwentyApplicationTablesInExportOrder) {
