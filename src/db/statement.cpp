@@ -71,8 +71,8 @@ Result<std::int64_t> execute(sqlite3* db, std::string_view sql, const std::vecto
     auto prepared = Statement::prepare(db, sql);
     if (!prepared) return std::move(prepared).take_error();
     Statement& stmt = prepared.value();
+    if (stmt.empty()) return std::int64_t{0};  // only white space or comments
     if (auto bound = stmt.bind(params); !bound) return std::move(bound).take_error();
-    if (stmt.empty()) return std::int64_t{0};
     // Refused before stepping: stepping would already have applied the change.
     if (sqlite3_column_count(stmt.get()) > 0) return fail(std::string(EXECUTE_RETURNED_RESULTS));
     int rc = stmt.step();
