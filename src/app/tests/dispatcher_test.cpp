@@ -6,6 +6,7 @@
 
 #include "app/app_info.h"
 #include "app/dispatcher.h"
+#include "db/database.h"
 #include "db/device_code.h"
 #include "app_test_support.h"
 
@@ -338,6 +339,48 @@ TEST_F(DispatcherTest, ProductsCacheAbsentThenSaved) {
     const Answer present = run("load_products_cache", json::object());
     ASSERT_TRUE(present.ok);
     EXPECT_EQ(present.value, cache);  // the text itself, not parsed
+}
+
+// ---- failures inside bodies ----------------------------------------------------
+
+class ThrowingAppHandle final : public AppHandle {
+public:
+    void exit(int) override { throw std::runtime_error("exit exploded"); }
+    void restart() override { throw std::logic_error("restart exploded"); }
+    std::vector<fs::path> resource_dirs() const override { throw 42; }
+    bool open_with_system(const std::string&, std::string&) override { throw std::runtime_error("open exploded"); }
+};
+
+TEST_F(DispatcherTest, NoExceptionCrossesTheDispatcher) {
+    ThrowingAppHandle throwing;
+    const std::pair<std::string, json> calls[] = {
+        {"open_external", {{"path", "https://example.org"}}},
+        {"open_help", {{"page", "index.html"}}},
+        {"load_demo_scenario", json::object()},
+        {"restart_app", json::object()},
+        {"exit_app", json::object()},
+    };
+    for (const auto& [name, args] : calls) {
+        Answer answer;
+        ASSERT_NO_THROW(answer = call(name, args, *state, throwing)) << name;
+        EXPECT_EQ(answer.dispatch, Dispatch::Answered) << name;
+        EXPECT_EQ(answer.replies, 1) << name;
+        EXPECT_FALSE(answer.ok) << name;
+        EXPECT_TRUE(answer.error().starts_with("Command " + name + " failed")) << answer.error();
+    }
+    // The connection is still usable afterwards.
+    EXPECT_TRUE(run("db_count", {{"table", "users"}}).ok);
+}
+
+TEST_F(DispatcherTest, PoisonedLockTextsPerCommand) {
+    db::poison_for_tests(*state->db);
+    EXPECT_EQ(run("db_select", {{"sql", "SELECT 1"}, {"params", json::array()}}).error(), "Lock poisoned");
+    EXPECT_EQ(run("db_count", {{"table", "nope"}}).error(), "Unknown table: nope");
+    EXPECT_EQ(run("create_backup", json::object()).error(),
+              "Failed to acquire db lock: poisoned lock: another task failed inside");
+    // Commands without the database keep working.
+    EXPECT_TRUE(run("get_app_info", json::object()).ok);
+    EXPECT_TRUE(run("load_products_cache", json::object()).ok);
 }
 
 }  // namespace
