@@ -21,6 +21,8 @@ function woff2Only(): Plugin {
 export default defineConfig({
   root: __dirname,
   base: './',
+  // Files served as they are at the page root ("/zelvora-logo.png" …).
+  publicDir: 'assets/public',
   plugins: [woff2Only(), react(), tailwindcss()],
   server: { port: 3000, strictPort: true },
   build: {
