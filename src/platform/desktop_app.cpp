@@ -228,6 +228,8 @@ int run_desktop(int argc, char** argv) {
     for (const auto& arg : args) automation = automation || arg == "--automation";
 #endif
     config::AppContext context = config::build_app_context_or_exit();
+    g_set_prgname("zelvora");
+    g_set_application_name(context.config.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "error while running Zelvora: cannot open the display\n");
         return kFailureStatus;

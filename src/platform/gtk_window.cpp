@@ -30,7 +30,12 @@ void respond_with(WebKitURISchemeRequest* request, int status, const char* reaso
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    // WebKit takes the bare type; the page sees the full header too.
+    const std::string bare = mime.substr(0, mime.find(';'));
+    webkit_uri_scheme_response_set_content_type(response, bare.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", mime.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -47,12 +52,10 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     }
     if (uri) g_uri_unref(uri);
     if (!asset) {
-        respond_with(request, 404, "Not Found", "text/plain", "Not found");
+        respond_with(request, 404, "Not Found", "text/plain; charset=utf-8", "Not found");
         return;
     }
-    // The type without parameters: the charset comes from the files themselves.
-    std::string mime = asset->mime_type.substr(0, asset->mime_type.find(';'));
-    respond_with(request, 200, "OK", mime, std::move(asset->body));
+    respond_with(request, 200, "OK", asset->mime_type, std::move(asset->body));
 }
 
 GdkPixbuf* icon_pixbuf(const config::IconPixels& pixels) {

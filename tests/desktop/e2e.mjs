@@ -1,0 +1,267 @@
+// Desktop end-to-end tests: the real program under WebKitWebDriver.
+// Started by run.sh inside Xvfb and a private D-Bus session.
+//   node e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
+
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync, mkdtempSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const options = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, arg, i, all) => (i % 2 ? pairs : [...pairs, [arg.slice(2), all[i + 1]]]), []),
+);
+const { binary, xwindow, artifacts } = options;
+const WINDOW_CLASS = 'zelvora';
+const APP_ID = 'com.norvixlabs.zelvora';
+
+let passed = 0;
+let failed = 0;
+async function test(name, body) {
+  try {
+    await body();
+    passed += 1;
+    console.log(`ok - ${name}`);
+  } catch (err) {
+    failed += 1;
+    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, '\n  ')}`);
+  }
+}
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+async function eventually(what, probe, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    last = await probe();
+    if (last) return last;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function windowCount() {
+  return Number(execFileSync(xwindow, ['count', WINDOW_CLASS], { encoding: 'utf8' }).trim());
+}
+
+class WebDriver {
+  constructor(port) {
+    this.base = `http://127.0.0.1:${port}`;
+  }
+  async call(method, path, body) {
+    const res = await fetch(this.base + path, {
+      method,
+      headers: body ? { 'content-type': 'application/json' } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const json = await res.json().catch(() => ({}));
+    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(json)}`);
+    return json.value;
+  }
+  async start(capabilities) {
+    const value = await this.call('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    this.session = `/session/${value.sessionId}`;
+  }
+  run(script, ...args) {
+    return this.call('POST', `${this.session}/execute/sync`, { script, args });
+  }
+  // `script` is the body of an async function; its result is answered.
+  runAsync(script, ...args) {
+    const wrapped = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${script} })(...Array.prototype.slice.call(arguments, 0, -1))
+        .then((value) => done({ value }), (error) => done({ error: String(error) }));`;
+    return this.call('POST', `${this.session}/execute/async`, { script: wrapped, args });
+  }
+  handles() {
+    return this.call('GET', `${this.session}/window/handles`);
+  }
+}
+
+function runProgram(args, env = process.env, { ownBus = false, timeoutMs = 20000 } = {}) {
+  return new Promise((resolve) => {
+    const [file, argv] = ownBus ? ['dbus-run-session', ['--', binary, ...args]] : [binary, args];
+    const child = spawn(file, argv, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stderr });
+    });
+  });
+}
+
+const port = await freePort();
+const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+const driver = new WebDriver(port);
+mkdirSync(artifacts, { recursive: true });
+
+try {
+  await eventually('WebKitWebDriver', async () => {
+    try {
+      return (await driver.call('GET', '/status')).ready;
+    } catch {
+      return false;
+    }
+  });
+  await driver.start({ 'webkitgtk:browserOptions': { binary, args: ['--automation'] } });
+
+  await test('the program starts and shows one window on its own origin', async () => {
+    const url = await driver.call('GET', `${driver.session}/url`);
+    assert(url.startsWith('zelvora://localhost/'), `url is ${url}`);
+    assert((await driver.handles()).length === 1, 'one browsing context');
+    await eventually('the window on screen', () => windowCount() === 1);
+  });
+
+  await test('the embedded page gets get_app_info through the bridge', async () => {
+    const text = await eventually('#app-info filled', async () => {
+      const content = await driver.run("const e = document.getElementById('app-info'); return e ? e.textContent : '';");
+      return content.includes(APP_ID) ? content : '';
+    });
+    assert(text.includes('"version"'), `#app-info: ${text}`);
+    // Key order is read inside the page: the driver's own JSON does not keep it.
+    const reply = await driver.runAsync(`
+      const info = await window.__ZELVORA__.invoke('get_app_info', {});
+      return { info, keys: Object.keys(info) };`);
+    assert(!reply.error, reply.error);
+    const { info, keys } = reply.value;
+    assert(JSON.stringify(keys) === JSON.stringify([
+      'backup_dir', 'data_dir', 'db_path', 'identifier', 'is_portable', 'name', 'nameArabic', 'tagline', 'version',
+    ]), `keys in byte order: ${keys}`);
+    assert(info.identifier === APP_ID && info.version === '1.2.0', JSON.stringify(info));
+    assert(info.data_dir.startsWith(process.env.XDG_DATA_HOME), info.data_dir);
+  });
+
+  await test('the shell reports its own name and version', async () => {
+    const reply = await driver.runAsync(
+      'return [await window.__ZELVORA__.app.getName(), await window.__ZELVORA__.app.getVersion()];');
+    assert(JSON.stringify(reply.value) === JSON.stringify(['زلفورا', '1.3.0']), JSON.stringify(reply));
+  });
+
+  await test('the page is served from the embedded files, unknown paths are 404', async () => {
+    const reply = await driver.runAsync(`
+      const page = await fetch('/index.html');
+      const missing = await fetch('/no/such/file.js');
+      return [page.status, page.headers.get('content-type'), missing.status];`);
+    assert(!reply.error, reply.error);
+    const [status, type, missingStatus] = reply.value;
+    assert(status === 200 && String(type).startsWith('text/html') && missingStatus === 404, JSON.stringify(reply.value));
+  });
+
+  await test('a screenshot of the window is kept', async () => {
+    // After the fonts and a couple of frames, so the picture shows the page.
+    await driver.runAsync(`
+      await document.fonts.ready;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      await new Promise((r) => setTimeout(r, 1000));`);
+    const png = await driver.call('GET', `${driver.session}/screenshot`);
+    const bytes = Buffer.from(png, 'base64');
+    assert(bytes.subarray(1, 4).toString() === 'PNG', 'a PNG image');
+    writeFileSync(join(artifacts, 'desktop-main.png'), bytes);
+  });
+
+  await test('a close request reaches the page once per request and the window stays', async () => {
+    const listen = await driver.runAsync(`
+      window.__closeEvents = [];
+      await window.__ZELVORA__.event.listen('app-close-requested', (e) => window.__closeEvents.push(e.payload));
+      return true;`);
+    assert(listen.value === true, JSON.stringify(listen));
+    for (const expected of [1, 2]) {
+      assert(execFileSync(xwindow, ['close', WINDOW_CLASS], { encoding: 'utf8' }).trim() === '1', 'one window to close');
+      await eventually(`close event ${expected}`, async () => (await driver.run('return window.__closeEvents.length;')) >= expected);
+      await sleep(500);
+      const events = await driver.run('return window.__closeEvents;');
+      assert(events.length === expected && events.every((p) => p === null), JSON.stringify(events));
+      assert(windowCount() === 1, 'the window is still open');
+      assert((await driver.handles()).length === 1, 'the page is still there');
+    }
+  });
+
+  await test('a second launch exits and leaves one window', async () => {
+    for (const args of [[], ['--minimized']]) {
+      const second = await runProgram(args);
+      assert(second.code === 0, `second launch ended with ${second.code}/${second.signal}: ${second.stderr}`);
+      assert(windowCount() === 1, `windows: ${windowCount()}`);
+    }
+    const reply = await driver.runAsync("return (await window.__ZELVORA__.invoke('get_app_info')).identifier;");
+    assert(reply.value === APP_ID, 'the first instance still answers');
+  });
+
+  const refusals = [
+    ['writing a file through the shell', "window.__ZELVORA__.fs.writeTextFile(path, 'x')", ' not allowed by ACL'],
+    ['opening a file: URL', "window.__ZELVORA__.opener.openUrl('file:///etc/passwd')",
+      'Not allowed to open url file:///etc/passwd'],
+    ['opening a javascript: URL', "window.__ZELVORA__.opener.openUrl('javascript:alert(1)')",
+      'Not allowed to open url javascript:alert(1)'],
+  ];
+  for (const [name, call, expected] of refusals) {
+    await test(`a refused shell operation answers its text: ${name}`, async () => {
+      const path = join(mkdtempSync(join(tmpdir(), 'zelvora-e2e-')), 'refused.txt');
+      const reply = await driver.runAsync(`const path = arguments[0]; return await ${call};`, path);
+      assert(typeof reply.error === 'string' && reply.error.endsWith(expected), JSON.stringify(reply));
+      assert(!existsSync(path), 'nothing was written');
+    });
+  }
+
+  await test('native commands: unknown or wrongly cased names are not found', async () => {
+    for (const name of ['no_such_command', 'GET_APP_INFO']) {
+      const reply = await driver.runAsync('return await window.__ZELVORA__.invoke(arguments[0], {});', name);
+      assert(reply.error === `Command ${name} not found`, JSON.stringify(reply));
+    }
+  });
+
+  await test('a message without the page token is refused', async () => {
+    const reply = await driver.runAsync(`
+      const raw = await window.webkit.messageHandlers.zelvora.postMessage(
+        JSON.stringify({ kind: 'cmd', name: 'get_app_info', args: {} }));
+      return JSON.parse(raw);`);
+    assert(reply.value && reply.value.ok === false && /own page/.test(reply.value.error), JSON.stringify(reply));
+  });
+
+  await test('navigation away from the page is cancelled', async () => {
+    await driver.run("window.location.href = 'https://example.invalid/';");
+    await sleep(1000);
+    const url = await driver.call('GET', `${driver.session}/url`);
+    assert(url.startsWith('zelvora://localhost/'), `url is ${url}`);
+    const reply = await driver.runAsync("return (await window.__ZELVORA__.invoke('get_app_info')).name;");
+    assert(reply.value === 'Zelvora', JSON.stringify(reply));
+  });
+
+  await test('exit_app closes the window', async () => {
+    await driver.run("window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}); return true;");
+    await eventually('the window to go', () => windowCount() === 0, 20000);
+  });
+
+  await test('a set-up failure ends the program with status 101 and the reason', async () => {
+    const data = mkdtempSync(join(tmpdir(), 'zelvora-e2e-data-'));
+    mkdirSync(join(data, APP_ID), { recursive: true });
+    writeFileSync(join(data, APP_ID, 'Data'), 'a file where the data folder belongs');
+    // A bus of its own, so no running instance can answer in its place.
+    const run = await runProgram([], { ...process.env, XDG_DATA_HOME: data }, { ownBus: true });
+    assert(run.code === 101, `status ${run.code}/${run.signal}`);
+    assert(run.stderr.includes('Cannot create data dir: '), run.stderr);
+  });
+} finally {
+  try {
+    if (driver.session) await driver.call('DELETE', driver.session);
+  } catch {
+    // the program has already ended
+  }
+  driverProcess.kill('SIGTERM');
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);
