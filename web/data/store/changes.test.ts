@@ -1,0 +1,288 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { customer, obligation, service } from '../testing/records';
+import { settle, storeHarness, type StoreHarness } from '../testing/storeHarness';
+import type { AuditLogEntry, DbRow } from '../types';
+import { sortAuditNewestFirst, entityLabelOf } from './appStore';
+
+const NOW = new Date('2025-06-10T12:00:00.000Z');
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(NOW);
+  consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+function seeded(): StoreHarness {
+  return storeHarness({
+    customers: [customer('cust-1', { name: 'سامر' }), customer('cust-2', { name: 'ريم', status: 'archived' })],
+    financialObligations: [obligation('ob-1', { customerId: 'cust-1' })],
+  });
+}
+
+function auditRows(h: StoreHarness): AuditLogEntry[] {
+  return h.adapter.rows('auditLogs');
+}
+
+/** The audit row as the store wrote it, before any read-back parsing. */
+function writtenAudit(h: StoreHarness): DbRow[] {
+  return h.adapter.callsOf('create', 'auditLogs').map((call) => call.args[0] as DbRow);
+}
+
+describe('each change writes its record, one audit row and reloads', () => {
+  test('createEntity: audit create with the record as written', async () => {
+    const h = seeded();
+    const record = { id: 'cust-3', customerCode: 'CUST-333', name: 'هالة', mobile: '0944', createdAt: NOW.toISOString(), updatedAt: NOW.toISOString() };
+    const stored = await h.ops.createEntity('customers', record, 'إضافة عميل جديد: هالة');
+
+    expect(stored).toMatchObject(record);
+    const [audit] = writtenAudit(h);
+    expect(audit).toEqual({
+      id: expect.stringMatching(/^audit-\d+-[0-9a-z]{1,5}$/),
+      action: 'create',
+      entityType: 'customers',
+      entityId: 'cust-3',
+      entityLabel: 'هالة',
+      previousData: '',
+      newData: JSON.stringify(record),
+      timestamp: NOW.toISOString(),
+      notes: 'إضافة عميل جديد: هالة',
+    });
+    expect(h.store.getState().customers.map((c) => c.id)).toEqual(['cust-1', 'cust-2', 'cust-3']);
+    expect(h.store.getState().auditLogs).toHaveLength(1);
+  });
+
+  test('createEntity on currencies with only a code audits under the code and answers the id filled in', async () => {
+    const h = seeded();
+    const stored = await h.ops.createEntity('currencies', { code: 'EUR', nameArabic: 'يورو', nameEnglish: 'Euro', symbol: '€', precision: 2 });
+    expect(stored).toMatchObject({ id: 'EUR', code: 'EUR' });
+    expect(writtenAudit(h)[0]).toMatchObject({ entityId: 'EUR', entityLabel: 'EUR', notes: '' });
+  });
+
+  test('updateEntity: previous is the full old row, next the full row read back; the label is the old name', async () => {
+    const h = seeded();
+    const before = h.adapter.rows('customers')[0]!;
+    const updated = await h.ops.updateEntity('customers', 'cust-1', { name: 'سامر الحلبي' }, 'تعديل بيانات العميل');
+
+    expect(updated).toEqual({ ...before, name: 'سامر الحلبي' });
+    expect(writtenAudit(h)[0]).toMatchObject({
+      action: 'update', entityType: 'customers', entityId: 'cust-1', entityLabel: 'سامر',
+      previousData: JSON.stringify(before), newData: JSON.stringify(updated), notes: 'تعديل بيانات العميل',
+    });
+    expect(h.store.getState().customers[0]!.name).toBe('سامر الحلبي');
+  });
+
+  test.each([
+    ['archiveEntity', 'archive', 'cust-1', 'archived'],
+    ['restoreEntity', 'restore', 'cust-2', 'active'],
+  ] as const)('%s: the old row twice, the second copy with status %s', async (op, action, id, status) => {
+    const h = seeded();
+    const before = h.adapter.rows('customers').find((c) => c.id === id)!;
+    await h.ops[op]('customers', id, 'ملاحظة');
+    expect(writtenAudit(h)[0]).toMatchObject({
+      action, entityId: id, entityLabel: before.name,
+      previousData: JSON.stringify(before), newData: JSON.stringify({ ...before, status }), notes: 'ملاحظة',
+    });
+    expect(h.store.getState().customers.find((c) => c.id === id)!.status).toBe(status === 'archived' ? 'archived' : 'active');
+  });
+
+  test('deleteEntityPermanently: previous the old row, no next', async () => {
+    const h = seeded();
+    const before = h.adapter.rows('financialObligations')[0]!;
+    await h.ops.deleteEntityPermanently('financialObligations', 'ob-1', 'حذف مستحق');
+    expect(writtenAudit(h)[0]).toMatchObject({
+      action: 'delete', entityType: 'financialObligations', entityId: 'ob-1', entityLabel: before.description,
+      previousData: JSON.stringify(before), newData: '',
+    });
+    expect(h.store.getState().financialObligations).toEqual([]);
+  });
+
+  test('bulkCreateEntities with 40 records: one write, one audit row "إدراج دفعة: 40 سجل"', async () => {
+    const h = seeded();
+    const records = Array.from({ length: 40 }, (_, i) => customer(`cust-b${i}`));
+    expect(await h.ops.bulkCreateEntities('customers', records, 'استيراد دفعة: 40 جهة عبر vCard')).toBe(40);
+
+    expect(h.adapter.callsOf('bulkCreate')).toHaveLength(1);
+    expect(h.adapter.callsOf('create', 'customers')).toHaveLength(0);
+    const audits = writtenAudit(h);
+    expect(audits).toHaveLength(1);
+    expect(audits[0]).toMatchObject({
+      action: 'create', entityType: 'customers', entityId: `bulk-${NOW.getTime()}`, entityLabel: 'إدراج دفعة: 40 سجل',
+      previousData: '', newData: JSON.stringify({ count: 40 }), notes: 'استيراد دفعة: 40 جهة عبر vCard',
+    });
+    expect(h.store.getState().customers).toHaveLength(42);
+  });
+
+  test('bulkDeleteEntitiesPermanently: one audit row naming the ids given; answers the number deleted', async () => {
+    const h = seeded();
+    const ids = ['cust-1', 'cust-2', 'cust-missing'];
+    expect(await h.ops.bulkDeleteEntitiesPermanently('customers', ids, 'حذف جماعي')).toBe(2);
+    const audits = writtenAudit(h);
+    expect(audits).toHaveLength(1);
+    expect(audits[0]).toMatchObject({
+      action: 'delete', entityId: `bulk-${NOW.getTime()}`, entityLabel: 'حذف دفعة: 3 سجل',
+      previousData: JSON.stringify({ ids }), newData: '',
+    });
+    expect(h.store.getState().customers).toEqual([]);
+  });
+
+  test.each([
+    ['bulkCreateEntities', () => [] as never[]],
+    ['bulkDeleteEntitiesPermanently', () => [] as string[]],
+  ] as const)('%s with an empty list answers 0 and touches nothing', async (op, empty) => {
+    const h = seeded();
+    expect(await (h.ops[op] as (c: string, l: unknown[]) => Promise<number>)('customers', empty())).toBe(0);
+    expect(h.adapter.calls).toEqual([]);
+  });
+});
+
+describe('a failed change writes no audit row, does not reload and reaches the caller unchanged', () => {
+  const cases = [
+    ['createEntity', 'create', (h: StoreHarness) => h.ops.createEntity('customers', customer('cust-9'))],
+    ['updateEntity', 'update', (h: StoreHarness) => h.ops.updateEntity('customers', 'cust-1', { name: 'x' })],
+    ['archiveEntity', 'archive', (h: StoreHarness) => h.ops.archiveEntity('customers', 'cust-1')],
+    ['restoreEntity', 'restore', (h: StoreHarness) => h.ops.restoreEntity('customers', 'cust-2')],
+    ['deleteEntityPermanently', 'deletePermanently', (h: StoreHarness) => h.ops.deleteEntityPermanently('customers', 'cust-1')],
+    ['bulkCreateEntities', 'bulkCreate', (h: StoreHarness) => h.ops.bulkCreateEntities('customers', [customer('cust-9')])],
+    ['bulkDeleteEntitiesPermanently', 'bulkDeletePermanently', (h: StoreHarness) => h.ops.bulkDeleteEntitiesPermanently('customers', ['cust-1'])],
+  ] as const;
+
+  test.each(cases)('%s', async (_name, op, run) => {
+    const h = seeded();
+    await h.ops.refreshAllData();
+    const listsBefore = h.store.getState();
+    const rowsBefore = h.adapter.rows('customers');
+    const hostError = 'UNIQUE constraint failed: customers.customerCode | SQL: INSERT OR REPLACE INTO customers';
+    h.adapter.failWhen({ op }, hostError);
+    h.adapter.calls.length = 0;
+
+    await expect(run(h)).rejects.toBe(hostError);
+
+    expect(h.adapter.callsOf('create', 'auditLogs')).toEqual([]);
+    expect(h.adapter.callsOf('getAll')).toEqual([]);
+    expect(h.adapter.rows('customers')).toEqual(rowsBefore);
+    expect(h.store.getState()).toBe(listsBefore);
+    expect(h.toasts).toEqual([]);
+  });
+
+  test('updateEntity of a missing record fails before any audit row', async () => {
+    const h = seeded();
+    await expect(h.ops.updateEntity('customers', 'nobody', { name: 'x' })).rejects.toThrow('Entity with ID "nobody" not found');
+    expect(h.adapter.callsOf('create', 'auditLogs')).toEqual([]);
+  });
+});
+
+describe('audit rows and reloads that fail', () => {
+  test('a failed audit row is only logged; the change stands and the store reloads', async () => {
+    const h = seeded();
+    h.adapter.failWhen({ op: 'create', collection: 'auditLogs' }, new Error('disk full'));
+    await h.ops.createEntity('customers', customer('cust-3'));
+    expect(h.adapter.rows('customers').map((c) => c.id)).toContain('cust-3');
+    expect(h.store.getState().customers.map((c) => c.id)).toContain('cust-3');
+    expect(consoleError).toHaveBeenCalledWith('Audit logger failed', expect.any(Error));
+  });
+
+  test('logAudit writes empty texts for an absent note, previous and next, and never fails', async () => {
+    const h = seeded();
+    await h.ops.logAudit('backup_exported', 'database', 'backup', 'تصدير');
+    expect(writtenAudit(h)[0]).toMatchObject({ notes: '', previousData: '', newData: '' });
+    h.adapter.failWhen({ op: 'create' }, 'no');
+    await expect(h.ops.logAudit('create', 'x', 'y', 'z')).resolves.toBeUndefined();
+  });
+
+  test('a failed reload keeps the old lists, shows its toast and does not fail the change', async () => {
+    const h = seeded();
+    await h.ops.refreshAllData();
+    const before = h.store.getState().customers;
+    h.adapter.failWhen({ op: 'getAll', collection: 'tasks' }, 'database is locked');
+
+    await expect(h.ops.createEntity('customers', customer('cust-3'))).resolves.toMatchObject({ id: 'cust-3' });
+    expect(h.store.getState().customers).toBe(before);
+    expect(h.toasts).toEqual([{ message: 'حدث خطأ أثناء تحميل بيانات قاعدة البيانات المحلية.', type: 'error', duration: undefined }]);
+    expect(consoleError).toHaveBeenCalledWith('Failed to load database content', 'database is locked');
+  });
+
+  test('an older reload that answers last does not overwrite a newer one', async () => {
+    const h = seeded();
+    let releaseFirst!: () => void;
+    const firstHeld = new Promise<void>((resolve) => (releaseFirst = resolve));
+    let held = false;
+    h.adapter.gate = (call) => {
+      // The customers are read before the hold, so this reload carries the old list.
+      if (call.op === 'getAll' && call.collection === 'exchangeRateHistory' && !held) {
+        held = true;
+        return firstHeld;
+      }
+    };
+    const first = h.ops.refreshAllData();
+    await settle();
+    await h.ops.createEntity('customers', customer('cust-3'));
+    expect(h.store.getState().customers).toHaveLength(3);
+    releaseFirst();
+    await first;
+    expect(h.store.getState().customers).toHaveLength(3);
+  });
+});
+
+describe('reload contents', () => {
+  test('all eighteen lists are read at once; audit rows newest first, unreadable timestamps last in database order', async () => {
+    const rows = [
+      { id: 'a', timestamp: '2025-01-01T00:00:00.000Z' },
+      { id: 'bad1', timestamp: 'not a time' },
+      { id: 'c', timestamp: '2025-03-01T00:00:00.000Z' },
+      { id: 'd', timestamp: '2025-01-01T00:00:00.000Z' },
+      { id: 'bad2', timestamp: '' },
+      { id: 'e', timestamp: '2025-02-01T00:00:00.000Z' },
+    ];
+    const h = storeHarness({ auditLogs: rows.map((r) => ({ action: 'create', entityType: 'x', entityId: 'x', entityLabel: 'x', ...r })) });
+    await h.ops.refreshAllData();
+    expect(h.store.getState().auditLogs.map((r) => r.id)).toEqual(['c', 'e', 'a', 'd', 'bad1', 'bad2']);
+    expect(h.adapter.callsOf('getAll').map((c) => c.collection)).toEqual([
+      'customers', 'serviceCategories', 'serviceDefinitions', 'customerServices', 'serviceCycles', 'tasks', 'currencies',
+      'financialObligations', 'paymentsReceived', 'paymentAllocations', 'companyPayables', 'paymentsMade', 'notificationRules',
+      'notificationInstances', 'messageTemplates', 'communicationLogs', 'auditLogs', 'exchangeRateHistory',
+    ]);
+  });
+
+  test('sortAuditNewestFirst keeps equal timestamps in database order', () => {
+    const rows = [{ id: 1, timestamp: 'x' }, { id: 2, timestamp: '2025-01-01T00:00:00Z' }, { id: 3, timestamp: '2025-01-01T00:00:00Z' }];
+    expect(sortAuditNewestFirst(rows).map((r) => r.id)).toEqual([2, 3, 1]);
+  });
+
+  test.each([
+    [{ name: 'ن', title: 't', description: 'd', id: 'i' }, 'ن'],
+    [{ name: '', title: 't', description: 'd', id: 'i' }, 't'],
+    [{ description: 'd', id: 'i' }, 'd'],
+    [{ id: 'i' }, 'i'],
+    [null, 'fallback'],
+  ])('entity label of %j is %s', (record, label) => {
+    expect(entityLabelOf(record, 'fallback')).toBe(label);
+  });
+});
+
+describe('link counts', () => {
+  test('read fresh from storage; every status counts; ids of missing customers count; empty ids do not', async () => {
+    const h = storeHarness({
+      customerServices: [service('cs-1', { customerId: 'cust-1', status: 'suspended', archivedAt: '2025-01-01' }), service('cs-2', { customerId: 'cust-1' })],
+      financialObligations: [obligation('ob-1', { customerId: 'cust-1', status: 'cancelled' }), obligation('ob-2', { customerId: '' })],
+      paymentsReceived: [{ id: 'pay-1', customerId: 'cust-gone' }],
+      tasks: [{ id: 'task-1', customerId: 'cust-2' }, { id: 'task-2', customerId: null }],
+      communicationLogs: [{ id: 'log-1', customerId: 'cust-2' }],
+      companyPayables: [{ id: 'cp-1', customerId: 'cust-1' }, { id: 'cp-2' }],
+    });
+    const counts = await h.ops.getCustomerLinkCounts();
+    expect(Object.fromEntries(counts)).toEqual({
+      'cust-1': { services: 2, obligations: 1, payments: 0, tasks: 0, logs: 0, payables: 1 },
+      'cust-gone': { services: 0, obligations: 0, payments: 1, tasks: 0, logs: 0, payables: 0 },
+      'cust-2': { services: 0, obligations: 0, payments: 0, tasks: 1, logs: 1, payables: 0 },
+    });
+    expect(h.adapter.callsOf('getAll').map((c) => c.collection)).toEqual([
+      'customerServices', 'financialObligations', 'paymentsReceived', 'tasks', 'communicationLogs', 'companyPayables',
+    ]);
+    expect([...(await h.ops.getLinkedCustomerIds())].sort()).toEqual(['cust-1', 'cust-2', 'cust-gone']);
+  });
+});

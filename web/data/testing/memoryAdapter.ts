@@ -1,0 +1,194 @@
+// An in-memory StorageAdapter for store tests: behaves like the real ones
+// (replace on create, read-back on update, atomic bulk and import), records
+// every call, and fails on request.
+import type { StorageAdapter } from '../storage/adapter';
+import { TEXT_IMPORT_OTHER_APP, TEXT_MISSING_ID } from '../storage/adapter';
+import type { BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
+
+export type AdapterOperation = Exclude<keyof StorageAdapter, never>;
+
+export interface AdapterCall {
+  op: AdapterOperation;
+  collection?: string;
+  args: unknown[];
+}
+
+type Rows = Map<string, DbRow>;
+
+/** Decides whether a call fails: answer the error to throw, or undefined to let it run. */
+export type FailRule = (call: AdapterCall) => unknown;
+
+const MIRRORED = new Set(['serviceDefinitions', 'currencies']);
+
+function clone<T>(value: T): T {
+  return value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T);
+}
+
+function keyOf(collection: string, record: DbRow): string | undefined {
+  const key = collection === 'applicationSettings' ? record.key : (record.id ?? record.code);
+  return typeof key === 'string' && key !== '' ? key : undefined;
+}
+
+export class MemoryAdapter implements StorageAdapter {
+  readonly tables = new Map<string, Rows>();
+  readonly calls: AdapterCall[] = [];
+  private failRules: FailRule[] = [];
+  /** Called before each operation resolves; tests use it to hold calls back. */
+  gate: (call: AdapterCall) => Promise<void> | void = () => undefined;
+
+  constructor(initial: Partial<Record<CollectionName, DbRow[]>> = {}) {
+    for (const [name, rows] of Object.entries(initial)) this.put(name, rows ?? []);
+  }
+
+  /** Stores rows directly, without recording a call. */
+  put(collection: string, rows: readonly DbRow[]): void {
+    const table = this.table(collection);
+    for (const row of rows) table.set(keyOf(collection, row)!, clone(row));
+  }
+
+  /** The stored rows, in insertion order, without recording a call. */
+  rows<C extends CollectionName>(collection: C): CollectionRecords[C][] {
+    return [...this.table(collection).values()].map((row) => clone(row)) as unknown as CollectionRecords[C][];
+  }
+
+  /** Fails every matching call with `error` (an Error, or a text as the host rejects). */
+  failWhen(match: Partial<Pick<AdapterCall, 'op' | 'collection'>> | ((call: AdapterCall) => boolean), error: unknown): void {
+    const test =
+      typeof match === 'function'
+        ? match
+        : (call: AdapterCall) =>
+            (match.op === undefined || call.op === match.op) &&
+            (match.collection === undefined || call.collection === match.collection);
+    this.failRules.push((call) => (test(call) ? error : undefined));
+  }
+
+  clearFailures(): void {
+    this.failRules = [];
+  }
+
+  /** The calls of one operation (and collection). */
+  callsOf(op: AdapterOperation, collection?: string): AdapterCall[] {
+    return this.calls.filter((call) => call.op === op && (collection === undefined || call.collection === collection));
+  }
+
+  private table(collection: string): Rows {
+    let table = this.tables.get(collection);
+    if (!table) this.tables.set(collection, (table = new Map()));
+    return table;
+  }
+
+  private async enter(op: AdapterOperation, collection: string | undefined, args: unknown[]): Promise<void> {
+    const call: AdapterCall = collection === undefined ? { op, args } : { op, collection, args };
+    this.calls.push(call);
+    await this.gate(call);
+    for (const rule of this.failRules) {
+      const error = rule(call);
+      if (error !== undefined) throw error;
+    }
+  }
+
+  async initialize(): Promise<void> {
+    await this.enter('initialize', undefined, []);
+  }
+
+  async getAll<C extends CollectionName>(collection: C): Promise<CollectionRecords[C][]> {
+    await this.enter('getAll', collection, []);
+    return this.rows(collection);
+  }
+
+  async getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null> {
+    await this.enter('getById', collection, [id]);
+    const row = this.table(collection).get(id);
+    return row ? (clone(row) as unknown as CollectionRecords[C]) : null;
+  }
+
+  async create<C extends CollectionName>(collection: C, record: Partial<CollectionRecords[C]> & DbRow): Promise<CollectionRecords[C]> {
+    await this.enter('create', collection, [clone(record)]);
+    if (keyOf(collection, record) === undefined) throw new Error(TEXT_MISSING_ID);
+    if (MIRRORED.has(collection)) {
+      const r = record as DbRow;
+      if (r.id === undefined || r.id === '') r.id = r.code;
+      else if (r.code === undefined || r.code === '') r.code = r.id;
+    }
+    this.table(collection).set(keyOf(collection, record)!, clone(record));
+    return record as unknown as CollectionRecords[C];
+  }
+
+  async update<C extends CollectionName>(collection: C, id: string, patch: Partial<CollectionRecords[C]> & DbRow): Promise<CollectionRecords[C]> {
+    await this.enter('update', collection, [id, clone(patch)]);
+    const table = this.table(collection);
+    const old = table.get(id);
+    if (!old) throw new Error(`Entity with ID "${id}" not found in "${collection}".`);
+    table.set(id, { ...old, ...clone(patch) });
+    return clone(table.get(id)) as unknown as CollectionRecords[C];
+  }
+
+  async archive(collection: CollectionName, id: string): Promise<void> {
+    await this.enter('archive', collection, [id]);
+    const row = this.table(collection).get(id);
+    if (row) this.table(collection).set(id, { ...row, status: 'archived', archivedAt: new Date().toISOString() });
+  }
+
+  async restore(collection: CollectionName, id: string): Promise<void> {
+    await this.enter('restore', collection, [id]);
+    const row = this.table(collection).get(id);
+    if (row) this.table(collection).set(id, { ...row, status: 'active', archivedAt: null });
+  }
+
+  async deletePermanently(collection: CollectionName, id: string): Promise<void> {
+    await this.enter('deletePermanently', collection, [id]);
+    this.table(collection).delete(id);
+  }
+
+  async bulkCreate<C extends CollectionName>(collection: C, records: ReadonlyArray<Partial<CollectionRecords[C]> & DbRow>): Promise<number> {
+    await this.enter('bulkCreate', collection, [clone(records)]);
+    if (records.length === 0) return 0;
+    if (records.some((record) => keyOf(collection, record) === undefined)) throw new Error(TEXT_MISSING_ID);
+    for (const record of records) this.table(collection).set(keyOf(collection, record)!, clone(record));
+    return records.length;
+  }
+
+  async bulkDeletePermanently(collection: CollectionName, ids: readonly string[]): Promise<number> {
+    await this.enter('bulkDeletePermanently', collection, [[...ids]]);
+    let deleted = 0;
+    for (const id of ids) if (this.table(collection).delete(id)) deleted += 1;
+    return deleted;
+  }
+
+  async exportAll(): Promise<BackupDocument> {
+    await this.enter('exportAll', undefined, []);
+    const data: Record<string, DbRow[]> = {};
+    for (const [name, rows] of this.tables) data[name] = [...rows.values()].map((row) => clone(row));
+    const recordCounts = Object.fromEntries(Object.entries(data).map(([name, rows]) => [name, rows.length]));
+    return { appName: 'Zelvora', appVersion: '1.2.0', schemaVersion: '1.0', exportedAt: new Date().toISOString(), recordCounts, checksum: '', data };
+  }
+
+  /** Replaces exactly the named tables, all or nothing. */
+  async importAll(document: BackupDocument): Promise<void> {
+    await this.enter('importAll', undefined, [clone(document)]);
+    if (document.appName !== 'Zelvora' && document.appName !== 'Norvix Quorvane') throw new Error(TEXT_IMPORT_OTHER_APP);
+    const replaced = new Map<string, Rows>();
+    for (const [name, rows] of Object.entries(document.data)) {
+      if (!Array.isArray(rows)) continue;
+      const table: Rows = new Map();
+      for (const row of rows) {
+        const key = keyOf(name, row);
+        if (key === undefined || table.has(key)) throw new Error(`UNIQUE constraint failed: ${name}.id`);
+        table.set(key, clone(row));
+      }
+      replaced.set(name, table);
+    }
+    for (const [name, table] of replaced) this.tables.set(name, table);
+  }
+
+  async getSetting(key: string): Promise<string | null> {
+    await this.enter('getSetting', 'applicationSettings', [key]);
+    const row = this.table('applicationSettings').get(key);
+    return row ? String(row.value ?? '') : null;
+  }
+
+  async setSetting(key: string, value: string): Promise<void> {
+    await this.enter('setSetting', 'applicationSettings', [key, value]);
+    this.table('applicationSettings').set(key, { key, value, updated_at: '2025-01-01 00:00:00' });
+  }
+}
