@@ -2,7 +2,7 @@
 // it. Plain TypeScript, so it runs (and is tested) without a page; `AppProvider`
 // puts it into React.
 import type { BackupStore } from '../backup/backupFile';
-import { auditId, nextIdTime } from '../ids';
+import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
 import { generateNotifications } from '../rules/notifications';
 import type { StorageAdapter } from '../storage/adapter';
@@ -356,7 +356,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   /** The reset as one document: every business list emptied or replaced, in one transaction. */
   function factoryResetDocument(): BackupDocument {
-    const time = nextIdTime();
+    const time = Date.now();
     const now = new Date(time).toISOString();
     const data: Record<string, Record<string, unknown>[]> = Object.fromEntries(BUSINESS_COLLECTIONS.map((name) => [name, []]));
     data.currencies = FACTORY_CURRENCIES.map((row) => ({ ...row }));
@@ -421,9 +421,9 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     getState,
     setState,
     inDesktopHost: deps.inDesktopHost,
-    invoke: deps.invoke,
-    fetchNewsFeed: deps.fetchNewsFeed,
-    runUpdateCheck: deps.runUpdateCheck,
+    invoke: (cmd, args) => deps.invoke(cmd, args),
+    fetchNewsFeed: () => deps.fetchNewsFeed(),
+    runUpdateCheck: () => deps.runUpdateCheck(),
   });
 
   let started: Promise<void> | undefined;

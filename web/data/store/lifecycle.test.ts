@@ -1,0 +1,386 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { DEFAULT_RULES, customer, definition, instance, obligation, service, template } from '../testing/records';
+import { settle, storeHarness, type StoreHarness } from '../testing/storeHarness';
+import type { CollectionName, DbRow } from '../types';
+import { BUSINESS_COLLECTIONS } from './appStore';
+
+const NOW = new Date('2025-06-10T12:00:00.000Z');
+const inDays = (days: number) => new Date(Date.UTC(2025, 5, 10 + days)).toISOString().slice(0, 10);
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(NOW);
+  consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+/** Every adapter call and outside service, in the order they happened. */
+function traced(h: StoreHarness): string[] {
+  const log: string[] = [];
+  h.adapter.gate = (call) => {
+    const arg = call.op === 'getSetting' || call.op === 'setSetting' ? `:${String(call.args[0])}` : '';
+    log.push(call.collection && !arg ? `${call.op}:${call.collection}` : `${call.op}${arg}`);
+  };
+  const wrap = <K extends 'seedDemoData' | 'fetchNewsFeed' | 'runUpdateCheck' | 'invoke'>(name: K) => {
+    const original = h.deps[name] as (...args: unknown[]) => Promise<unknown>;
+    (h.deps as unknown as Record<string, unknown>)[name] = (...args: unknown[]) => {
+      log.push(name === 'invoke' ? `invoke:${String(args[0])}` : name);
+      return original(...args);
+    };
+  };
+  (['seedDemoData', 'fetchNewsFeed', 'runUpdateCheck', 'invoke'] as const).forEach(wrap);
+  return log;
+}
+
+const LOAD = BUSINESS_COLLECTIONS.map((name) => `getAll:${name}`);
+const SCAN = ['initialize', ...['customers', 'customerServices', 'serviceDefinitions', 'financialObligations', 'notificationRules', 'notificationInstances', 'messageTemplates', 'currencies'].map((c) => `getAll:${c}`)];
+
+describe('start-up', () => {
+  test('on an empty customers table: probe, seed, welcome, load, news cache, background tasks, then one silent scan', async () => {
+    const h = storeHarness();
+    const seed = h.deps.seedDemoData;
+    const log = traced(h);
+    const loading: boolean[] = [];
+    h.store.subscribe(() => loading.push(h.store.getState().loading));
+
+    await h.store.start();
+    await settle(50);
+
+    const head = ['initialize', 'getAll:customers', 'seedDemoData', 'initialize', ...LOAD, 'getSetting:news_cache'];
+    expect(log.slice(0, head.length)).toEqual(head);
+    const rest = log.slice(head.length);
+    // The three background tasks start before the scan reads anything.
+    const scanAt = rest.indexOf('getAll:customers');
+    for (const task of ['getSetting:news_last_fetch', 'invoke:get_app_info', 'getSetting:update_last_check']) {
+      expect(rest.indexOf(task), task).toBeGreaterThanOrEqual(0);
+      expect(rest.indexOf(task), task).toBeLessThan(scanAt);
+    }
+    expect(log).toContain('fetchNewsFeed');
+    expect(log).toContain('runUpdateCheck');
+    expect(rest.filter((entry) => SCAN.includes(entry))).toEqual(SCAN);
+
+    expect(seed).toHaveBeenCalledWith(h.adapter, { inDesktopHost: true });
+    expect(h.toasts).toEqual([{ message: 'أهلاً بك! تم تحميل البيانات التجريبية العربية بنجاح.', type: 'success', duration: undefined }]);
+    expect(loading[0]).toBe(true);
+    expect(h.store.getState().loading).toBe(false);
+  });
+
+  test('a database with one customer is not seeded and no welcome is shown', async () => {
+    const h = storeHarness({ customers: [customer('cust-1')] });
+    await h.store.start();
+    expect(h.deps.seedDemoData).not.toHaveBeenCalled();
+    expect(h.toasts).toEqual([]);
+    expect(h.store.getState().customers).toHaveLength(1);
+  });
+
+  test('outside the desktop host the seed is told so', async () => {
+    const h = storeHarness({}, { inDesktopHost: false });
+    await h.store.start();
+    expect(h.deps.seedDemoData).toHaveBeenCalledWith(h.adapter, { inDesktopHost: false });
+  });
+
+  test('start runs once however often it is called', async () => {
+    const h = storeHarness();
+    await Promise.all([h.store.start(), h.store.start()]);
+    await h.store.start();
+    expect(h.adapter.callsOf('initialize').length).toBe(3); // start, its reload, the scan
+    expect(h.deps.seedDemoData).toHaveBeenCalledTimes(1);
+  });
+
+  test.each([
+    ['IPC/SQLite', new Error('تعذر الاتصال بخلفية IPC. المحاولات الفاشلة:'), 'فشل تهيئة قاعدة البيانات المحلية (IPC/SQLite). الخطأ: تعذر الاتصال بخلفية IPC. المحاولات الفاشلة:'],
+    ['IndexedDB', 'VersionError', 'فشل تهيئة قاعدة البيانات المحلية (IndexedDB). الخطأ: VersionError'],
+    [undefined, new Error(''), 'فشل تهيئة قاعدة البيانات المحلية (غير معروف). الخطأ: خطأ غير معروف'],
+  ])('a failed start names the backend %s; loading ends; the scan still runs once', async (backendName, error, text) => {
+    const h = storeHarness({}, { backendName });
+    h.adapter.failWhen({ op: 'initialize' }, error);
+    await h.store.start();
+
+    expect(consoleError).toHaveBeenCalledWith('Database initialization failed', error);
+    expect(h.toasts.map((t) => [t.message, t.type])).toEqual([
+      [text, 'error'],
+      ['حدث خطأ أثناء فحص ومطابقة تنبيهات التجديد.', 'error'],
+    ]);
+    expect(h.deps.fetchNewsFeed).not.toHaveBeenCalled();
+    expect(h.deps.runUpdateCheck).not.toHaveBeenCalled();
+    expect(h.store.getState().loading).toBe(false);
+  });
+
+  test('a failing seed is a failed start', async () => {
+    const h = storeHarness({}, { seedDemoData: vi.fn(async () => Promise.reject(new Error('audit row refused'))) });
+    await h.store.start();
+    expect(h.toasts[0]).toMatchObject({ message: 'فشل تهيئة قاعدة البيانات المحلية (IPC/SQLite). الخطأ: audit row refused', type: 'error' });
+  });
+});
+
+// ------------------------------------------------------------------ the scan
+
+const TEMPLATES = [
+  template('tmpl-host-expiry', 'خدمة {{serviceName}} تنتهي خلال {{daysRemaining}} أيام'),
+  template('tmpl-payment-demand', 'مستحق {{amountDue}} بتاريخ {{endDate}}'),
+];
+
+function scanData(extra: Partial<Record<CollectionName, DbRow[]>> = {}): Partial<Record<CollectionName, DbRow[]>> {
+  return {
+    customers: [customer('c1', { name: 'علي' }), customer('c-arch', { status: 'archived' })],
+    serviceDefinitions: [definition('def-1')],
+    customerServices: [
+      service('cs-soon', { endDate: inDays(10) }),
+      service('cs-expired', { status: 'expired', endDate: inDays(-3) }),
+      service('cs-suspended', { status: 'suspended', endDate: inDays(5) }),
+      service('cs-arch', { customerId: 'c-arch', endDate: inDays(5) }),
+    ],
+    financialObligations: [obligation('ob-due', { dueDate: inDays(2) }), obligation('ob-paid', { status: 'paid', dueDate: inDays(1) })],
+    notificationRules: DEFAULT_RULES,
+    messageTemplates: TEMPLATES,
+    ...extra,
+  };
+}
+
+describe('notification scan', () => {
+  test('three new reminders: three instances, three audit rows, the info toast with 3, and a reload', async () => {
+    const h = storeHarness(scanData());
+    await h.ops.triggerNotificationScan();
+
+    const created = h.adapter.rows('notificationInstances');
+    expect(created.map((n) => n.uniqueKey).sort()).toEqual([`ob-ob-due-due-${inDays(2)}`, `srv-cs-expired-end-${inDays(-3)}`, `srv-cs-soon-end-${inDays(10)}`]);
+    const audits = h.adapter.rows('auditLogs');
+    expect(audits).toHaveLength(3);
+    for (const [i, n] of created.entries()) {
+      expect(audits[i]).toMatchObject({
+        action: 'create', entityType: 'notificationInstances', entityId: n.id, entityLabel: n.title,
+        notes: 'تنبيه تم توليده آلياً بواسطة الفحص التلقائي', previousData: '', newData: '',
+      });
+    }
+    expect(h.toasts).toEqual([{ message: 'تم إنتاج 3 تنبيهات تجديد أو دفع مستحقة جديدة!', type: 'info', duration: undefined }]);
+    expect(h.store.getState().notificationInstances).toHaveLength(3);
+  });
+
+  test.each([
+    [false, [{ message: 'لم يتم العثور على أي استحقاقات جديدة للتنبيه عنها.', type: 'success', duration: undefined }]],
+    [true, []],
+  ])('nothing new (silent %s)', async (silent, toasts) => {
+    const h = storeHarness({ customers: [customer('c1')] });
+    await h.ops.triggerNotificationScan(silent);
+    expect(h.toasts).toEqual(toasts);
+    expect(h.adapter.callsOf('getAll', 'auditLogs')).toEqual([]); // no reload
+  });
+
+  test('a silent scan with finds shows nothing but reloads', async () => {
+    const h = storeHarness(scanData());
+    await h.ops.triggerNotificationScan(true);
+    expect(h.toasts).toEqual([]);
+    expect(h.store.getState().notificationInstances).toHaveLength(3);
+  });
+
+  test('reads storage, not the lists in memory: a reminder completed since the last reload is not made again', async () => {
+    const h = storeHarness(scanData());
+    await h.ops.refreshAllData(); // the store sees no reminders
+    h.adapter.put('notificationInstances', [
+      instance(`srv-cs-soon-end-${inDays(10)}`, { status: 'completed', entityId: 'cs-soon' }),
+      instance(`srv-cs-expired-end-${inDays(-3)}`, { status: 'cancelled', entityId: 'cs-expired' }),
+      instance(`ob-ob-due-due-${inDays(2)}`, { status: 'completed', entityType: 'financial_obligation', entityId: 'ob-due' }),
+    ]);
+    await h.ops.triggerNotificationScan();
+    expect(h.adapter.rows('notificationInstances')).toHaveLength(3);
+    expect(h.toasts[0]!.message).toBe('لم يتم العثور على أي استحقاقات جديدة للتنبيه عنها.');
+  });
+
+  test('scans started together run one after the other: each reminder is made once', async () => {
+    const h = storeHarness(scanData());
+    await Promise.all([h.ops.triggerNotificationScan(true), h.ops.triggerNotificationScan(true), h.ops.triggerNotificationScan()]);
+    const keys = h.adapter.rows('notificationInstances').map((n) => n.uniqueKey);
+    expect(keys).toHaveLength(3);
+    expect(new Set(keys).size).toBe(3);
+    expect(h.toasts.at(-1)!.message).toBe('لم يتم العثور على أي استحقاقات جديدة للتنبيه عنها.');
+  });
+
+  test('a failure midway keeps what was written, shows the error toast even when silent', async () => {
+    const h = storeHarness(scanData());
+    let creates = 0;
+    h.adapter.failWhen((call) => call.op === 'create' && call.collection === 'notificationInstances' && ++creates === 2, 'disk I/O error');
+    await h.ops.triggerNotificationScan(true);
+    expect(h.adapter.rows('notificationInstances')).toHaveLength(1);
+    expect(h.toasts).toEqual([{ message: 'حدث خطأ أثناء فحص ومطابقة تنبيهات التجديد.', type: 'error', duration: undefined }]);
+    expect(consoleError).toHaveBeenCalledWith('Scan notification rule failed', 'disk I/O error');
+    expect(h.store.getState().notificationInstances).toHaveLength(1);
+  });
+
+  test('a failed scan does not block the next one', async () => {
+    const h = storeHarness(scanData());
+    h.adapter.failWhen({ op: 'getAll', collection: 'messageTemplates' }, 'locked');
+    await h.ops.triggerNotificationScan(true);
+    h.adapter.clearFailures();
+    await h.ops.triggerNotificationScan(true);
+    expect(h.adapter.rows('notificationInstances')).toHaveLength(3);
+  });
+});
+
+// ------------------------------------------------------------ factory reset
+
+const HOST_EXPIRY = [
+  'عزيزنا العميل {{customerName}}،',
+  '',
+  'نود إعلامك بأن خدمة ({{serviceName}}) ستنتهي خلال {{daysRemaining}} أيام (تاريخ الانتهاء: {{endDate}}).',
+  '',
+  'يرجى التواصل معنا للتجديد في أسرع وقت لتجنب توقف الخدمة.',
+  '',
+  'نورفكس لابز',
+].join('\n');
+
+const PAYMENT_DEMAND = [
+  'السيد/الشركة: {{customerName}} المحترم،',
+  '',
+  'تحية طيبة،',
+  '',
+  'نذكركم بوجود مستحق مالي على خدمة {{serviceName}}:',
+  '- القيمة: {{amountDue}}',
+  '- تاريخ الاستحقاق: {{endDate}}',
+  '',
+  'يرجى تأكيد السداد لتسهيل متابعة العمليات.',
+  '',
+  'نورفكس لابز',
+].join('\n');
+
+function fullDatabase(): Partial<Record<CollectionName, DbRow[]>> {
+  const data: Partial<Record<CollectionName, DbRow[]>> = {};
+  for (const name of BUSINESS_COLLECTIONS) data[name] = [{ id: `${name}-1`, name: 'x' }, { id: `${name}-2`, name: 'y' }];
+  data.currencies = [{ id: 'cur-usd', code: 'USD' }, { id: 'cur-eur', code: 'EUR' }];
+  data.users = [{ id: 'user-admin', name: 'المالك', pin_hash: 'abc', role: 'owner', active: 1 }];
+  data.applicationSettings = [{ key: 'company_name', value: 'مؤسستي', updated_at: '2025-01-01 00:00:00' }];
+  return data;
+}
+
+describe('factory reset', () => {
+  test('leaves exactly two currencies, five rules, two templates and one audit row; users and settings stay', async () => {
+    const h = storeHarness(fullDatabase());
+    const users = h.adapter.rows('users');
+    const settings = h.adapter.rows('applicationSettings');
+    const loading: boolean[] = [];
+    h.store.subscribe(() => loading.push(h.store.getState().loading));
+
+    expect(await h.ops.clearDemoDataAndStartFresh()).toBe(true);
+
+    expect(h.adapter.rows('currencies')).toEqual([
+      { id: 'USD', code: 'USD', nameArabic: 'دولار أمريكي', nameEnglish: 'US Dollar', symbol: '$', precision: 2, active: true, isDefault: true, exchangeRateUsd: 1 },
+      { id: 'SYP', code: 'SYP', nameArabic: 'ليرة سورية', nameEnglish: 'Syrian Pound', symbol: 'ل.س', precision: 0, active: true, isDefault: false, exchangeRateUsd: 130 },
+    ]);
+    const rule = (id: string, entityType: string, eventType: string, daysOffset: number, priority: string, messageTemplateId: string) =>
+      ({ id, entityType, eventType, daysOffset, priority, active: true, messageTemplateId });
+    expect(h.adapter.rows('notificationRules')).toEqual([
+      rule('rule-srv-30', 'customer_service', 'expiry', 30, 'normal', 'tmpl-host-expiry'),
+      rule('rule-srv-7', 'customer_service', 'expiry', 7, 'high', 'tmpl-host-expiry'),
+      rule('rule-srv-0', 'customer_service', 'expiry', 0, 'urgent', 'tmpl-host-expiry'),
+      rule('rule-ob-3', 'financial_obligation', 'due', 3, 'normal', 'tmpl-payment-demand'),
+      rule('rule-ob-0', 'financial_obligation', 'due', 0, 'high', 'tmpl-payment-demand'),
+    ]);
+    expect(h.adapter.rows('messageTemplates')).toEqual([
+      { id: 'tmpl-host-expiry', name: 'إنذار اقتراب انتهاء الخدمة السحابية', body: HOST_EXPIRY, createdAt: NOW.toISOString() },
+      { id: 'tmpl-payment-demand', name: 'طلب دفعة مستحقة الدفع', body: PAYMENT_DEMAND, createdAt: NOW.toISOString() },
+    ]);
+    expect(h.adapter.rows('auditLogs')).toEqual([{
+      id: `audit-wipe-${NOW.getTime()}`, action: 'delete', entityType: 'database', entityId: 'wipe', entityLabel: 'تصفير قاعدة البيانات',
+      previousData: '', newData: '', timestamp: NOW.toISOString(), notes: 'تم تصفير جميع البيانات التجريبية وتهيئة المصنع بنجاح.',
+    }]);
+    for (const name of BUSINESS_COLLECTIONS) {
+      if (['currencies', 'notificationRules', 'messageTemplates', 'auditLogs'].includes(name)) continue;
+      expect(h.adapter.rows(name), name).toEqual([]);
+    }
+    expect(h.adapter.rows('users')).toEqual(users);
+    expect(h.adapter.rows('applicationSettings')).toEqual(settings);
+
+    // One batch: a single import, no row-by-row deletes and no audit row through logAudit.
+    expect(h.adapter.callsOf('importAll')).toHaveLength(1);
+    expect(h.adapter.callsOf('deletePermanently')).toEqual([]);
+    expect(h.adapter.callsOf('create')).toEqual([]);
+
+    expect(h.toasts).toEqual([{ message: 'تم حذف كافة البيانات بنجاح وبدء استخدام جديد فارغ ونظيف!', type: 'success', duration: undefined }]);
+    expect(h.store.getState().currencies.map((c) => c.code)).toEqual(['USD', 'SYP']);
+    expect(loading[0]).toBe(true);
+    expect(h.store.getState().loading).toBe(false);
+  });
+
+  test('a failure leaves every table as it was and answers false', async () => {
+    const h = storeHarness(fullDatabase());
+    const before = new Map([...h.adapter.tables].map(([name]) => [name, h.adapter.rows(name as CollectionName)]));
+    h.adapter.failWhen({ op: 'importAll' }, 'Import INSERT error on table currencies record: UNIQUE constraint failed');
+
+    expect(await h.ops.clearDemoDataAndStartFresh()).toBe(false);
+
+    for (const [name, rows] of before) expect(h.adapter.rows(name as CollectionName), name).toEqual(rows);
+    expect(h.toasts).toEqual([{ message: 'حدث خطأ أثناء تصفير بيانات التطبيق.', type: 'error', duration: undefined }]);
+    expect(consoleError).toHaveBeenCalledWith('Wipe failed', expect.anything());
+    expect(h.store.getState().loading).toBe(false);
+  });
+});
+
+// --------------------------------------------------- demonstration scenario
+
+describe('demonstration scenario', () => {
+  test('runs the native command, reloads, then scans only the scenario data', async () => {
+    const h = storeHarness(scanData());
+    h.deps.invoke = vi.fn(async (cmd: string) => {
+      expect(cmd).toBe('load_demo_scenario');
+      // The native command replaces the business tables.
+      for (const name of BUSINESS_COLLECTIONS) h.adapter.tables.delete(name);
+      h.adapter.put('customers', [customer('c-new')]);
+      h.adapter.put('serviceDefinitions', [definition('def-1')]);
+      h.adapter.put('customerServices', [service('cs-new', { customerId: 'c-new', endDate: inDays(4) })]);
+      return { message: 'ok' };
+    });
+    const h2 = h;
+    await h2.ops.loadAleppoDemoScenario();
+
+    expect(h2.deps.invoke).toHaveBeenCalledWith('load_demo_scenario');
+    expect(h2.toasts).toEqual([{ message: 'تم تحميل سيناريو حلب التجريبي بنجاح! 🎭', type: 'success', duration: undefined }]);
+    expect(h.adapter.rows('notificationInstances').map((n) => n.entityId)).toEqual(['cs-new']);
+    expect(h2.store.getState().customers.map((c) => c.id)).toEqual(['c-new']);
+    expect(h2.store.getState().notificationInstances).toHaveLength(1);
+    expect(h2.store.getState().loading).toBe(false);
+  });
+
+  test.each([
+    ['Failed to lock database: poisoned lock: another task failed inside', 'حدث خطأ أثناء تحميل السيناريو التجريبي: Failed to lock database: poisoned lock: another task failed inside'],
+    ['', 'حدث خطأ أثناء تحميل السيناريو التجريبي.'],
+  ])('a failure %j shows its text', async (error, text) => {
+    const h = storeHarness({}, { invoke: vi.fn(async () => Promise.reject(error)) });
+    await h.ops.loadAleppoDemoScenario();
+    expect(h.toasts).toEqual([{ message: text, type: 'error', duration: undefined }]);
+    expect(consoleError).toHaveBeenCalledWith('Failed to load Aleppo demo scenario', error);
+    expect(h.adapter.callsOf('getAll')).toEqual([]);
+    expect(h.store.getState().loading).toBe(false);
+  });
+});
+
+// ------------------------------------------------------------- backup files
+
+describe('backup files through the store', () => {
+  test('export answers the document and writes its audit row after it', async () => {
+    const h = storeHarness({ customers: [customer('c1')] });
+    const text = await h.ops.exportBackup();
+    expect(JSON.parse(text).data.customers).toHaveLength(1);
+    expect(text).toContain('\n  "appName"');
+    expect(JSON.parse(text).data.auditLogs ?? []).toEqual([]);
+    expect(h.adapter.rows('auditLogs')).toMatchObject([{ action: 'backup_exported', entityType: 'database', entityId: 'backup' }]);
+  });
+
+  test('import sets loading while it runs, replaces the data and reloads', async () => {
+    const h = storeHarness({ customers: [customer('c-old')] });
+    const loading: boolean[] = [];
+    h.store.subscribe(() => loading.push(h.store.getState().loading));
+    const data = Object.fromEntries(BUSINESS_COLLECTIONS.filter((n) => n !== 'exchangeRateHistory').map((n) => [n, []]));
+    data.customers = [customer('c-new')];
+    const file = JSON.stringify({ appName: 'Zelvora', appVersion: '1.2.0', schemaVersion: 1, exportedAt: NOW.toISOString(), recordCounts: {}, checksum: '', data });
+
+    expect(await h.ops.importBackup(file)).toBe(true);
+    expect(h.store.getState().customers.map((c) => c.id)).toEqual(['c-new']);
+    expect(loading[0]).toBe(true);
+    expect(loading.at(-1)).toBe(false);
+    expect(await h.ops.importBackup('not json')).toBe(false);
+  });
+});
