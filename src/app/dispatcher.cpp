@@ -98,7 +98,7 @@ Outcome db_count(const Call& c) {
     return as_integer(db::db_count(database(c.state), *table));
 }
 
-Outcome db_export_all(const Call& c) { return as_json(db::db_export_all(database(c.state))); }
+Outcome db_export_all(const Call& c) { return db::db_export_all_text(database(c.state)); }
 
 Outcome db_import_all(const Call& c) {
     ZELVORA_TAKE(data, args::any_value(c.args, c.name, "data"));

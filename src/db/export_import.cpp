@@ -1,6 +1,9 @@
 #include "db/export_import.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <vector>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -46,19 +49,30 @@ std::string sha256_hex(std::string_view prefix, std::string_view body) {
     return hex;
 }
 
-// One table's rows as JSON objects, or the export's error text for it.
-Result<nlohmann::json> export_table(sqlite3* db, std::string_view table) {
+// Appends one table's rows as a JSON array; answers the row count.
+Result<std::size_t> append_table_rows(sqlite3* db, std::string_view table, std::string& out) {
     const std::string name(table);
     auto stmt = Statement::prepare(db, "SELECT * FROM " + name);
     if (!stmt) return fail("Export prepare error on " + name + ": " + stmt.error());
-    nlohmann::json rows = nlohmann::json::array();
+    const RowWriter writer(stmt.value().get());
+    std::size_t count = 0;
+    out += '[';
     for (;;) {
         const int rc = stmt.value().step();
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) return fail("Export row error on " + name + ": " + last_error(db));
-        rows.push_back(row_to_json(stmt.value().get()));
+        if (count++ > 0) out += ',';
+        writer.append_row(out);
     }
-    return rows;
+    out += ']';
+    return count;
+}
+
+// Table names in ascending byte order, as the document's objects list them.
+std::vector<std::string_view> tables_in_byte_order() {
+    std::vector<std::string_view> names(EXPORT_TABLES.begin(), EXPORT_TABLES.end());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string utc_compact_stamp() {
@@ -193,45 +207,72 @@ Result<nlohmann::json> import_locked(sqlite3* db, const nlohmann::json& document
 
 }  // namespace
 
-Result<nlohmann::json> db_export_all(Database& db) {
+Result<std::string> db_export_all_text(Database& db) {
     try {
         auto guard = db.lock();
         if (!guard) return fail(std::string(LOCK_POISONED_TEXT));
         sqlite3* handle = guard.value().handle();
 
-        nlohmann::json data = nlohmann::json::object();
-        nlohmann::json counts = nlohmann::json::object();
+        // Tables are read in export order (the checksum's order); the document
+        // lists them in byte order.
+        std::map<std::string_view, std::string> rows;
+        std::map<std::string_view, std::size_t> counts;
         std::string checksum_prefix;
         for (std::string_view table : EXPORT_TABLES) {
-            auto rows = export_table(handle, table);
-            if (!rows) return std::move(rows).take_error();
-            const std::size_t n = rows.value().size();
-            const std::string name(table);
-            counts[name] = n;
-            checksum_prefix += name + ":" + std::to_string(n);
-            data[name] = std::move(rows.value());
+            auto count = append_table_rows(handle, table, rows[table]);
+            if (!count) return std::move(count).take_error();
+            counts[table] = count.value();
+            checksum_prefix += std::string(table) + ":" + std::to_string(count.value());
         }
 
-        std::string data_text;
-        try {
-            data_text = compact_json(data);
-        } catch (const std::exception& e) {
-            return fail(std::string("Export serialization error: ") + e.what());
+        std::string data = "{";
+        std::string record_counts = "{";
+        for (std::string_view table : tables_in_byte_order()) {
+            if (data.size() > 1) {
+                data += ',';
+                record_counts += ',';
+            }
+            append_json_string(data, table);
+            data += ':';
+            data += rows[table];
+            rows[table].clear();
+            rows[table].shrink_to_fit();
+            append_json_string(record_counts, table);
+            record_counts += ':' + std::to_string(counts[table]);
         }
+        data += '}';
+        record_counts += '}';
 
         auto version = query_int(handle, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
 
-        nlohmann::json document = nlohmann::json::object();
-        document["appName"] = kProductName;
-        document["appVersion"] = kAppVersion;
-        document["checksum"] = sha256_hex(checksum_prefix, data_text);
-        document["data"] = std::move(data);
-        document["exportedAt"] = rfc3339_utc_now();
-        document["recordCounts"] = std::move(counts);
-        document["schemaVersion"] = std::to_string(version ? version.value() : 0);
+        std::string document = R"({"appName":)";
+        append_json_string(document, kProductName);
+        document += R"(,"appVersion":)";
+        append_json_string(document, kAppVersion);
+        document += R"(,"checksum":)";
+        append_json_string(document, sha256_hex(checksum_prefix, data));
+        document += R"(,"data":)";
+        document += data;
+        document += R"(,"exportedAt":)";
+        append_json_string(document, rfc3339_utc_now());
+        document += R"(,"recordCounts":)";
+        document += record_counts;
+        document += R"(,"schemaVersion":)";
+        append_json_string(document, std::to_string(version ? version.value() : 0));
+        document += '}';
         return document;
     } catch (const std::exception& e) {
-        return fail(std::string("Export failed: ") + e.what());
+        return fail(std::string("Export serialization error: ") + e.what());
+    }
+}
+
+Result<nlohmann::json> db_export_all(Database& db) {
+    auto text = db_export_all_text(db);
+    if (!text) return std::move(text).take_error();
+    try {
+        return nlohmann::json::parse(text.value());
+    } catch (const nlohmann::json::exception& e) {
+        return fail(std::string("Export serialization error: ") + e.what());
     }
 }
 

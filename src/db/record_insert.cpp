@@ -35,9 +35,17 @@ Result<std::vector<std::string>> table_columns(sqlite3* db, std::string_view tab
 
 std::vector<std::string> union_of_keys(const nlohmann::json& records) {
     std::set<std::string> keys;
+    const nlohmann::json* previous = nullptr;
     for (const auto& record : records) {
         if (!record.is_object()) continue;
+        // Records of one table mostly share their members: skip repeats cheaply.
+        if (previous && previous->size() == record.size() &&
+            std::equal(previous->items().begin(), previous->items().end(), record.items().begin(),
+                       [](const auto& a, const auto& b) { return a.key() == b.key(); })) {
+            continue;
+        }
         for (const auto& member : record.items()) keys.insert(member.key());
+        previous = &record;
     }
     return {keys.begin(), keys.end()};
 }
@@ -73,11 +81,23 @@ std::string unknown_column_text(std::string_view table, std::string_view column)
 Result<void> insert_record(sqlite3* db, sqlite3_stmt* stmt, const nlohmann::json& record,
                            const std::vector<std::string>& columns) {
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const auto member = record.find(columns[i]);
-        const SqlValue value = member == record.end() ? SqlValue(nullptr) : json_to_sql(*member);
-        if (bind_value(stmt, static_cast<int>(i + 1), value) != SQLITE_OK) return fail(last_error(db));
+    sqlite3_clear_bindings(stmt);  // members the record lacks stay NULL
+    // Members and columns are both in ascending byte order: walk them together.
+    auto member = record.begin();
+    for (std::size_t i = 0; i < columns.size() && member != record.end(); ++i) {
+        while (member != record.end() && member.key() < columns[i]) ++member;
+        if (member == record.end() || member.key() != columns[i]) continue;
+        const int index = static_cast<int>(i + 1);
+        int rc;
+        if (member->is_string()) {
+            // The record outlives the step: bind its text without a copy.
+            const auto& text = member->get_ref<const std::string&>();
+            rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        } else {
+            rc = bind_value(stmt, index, json_to_sql(*member));
+        }
+        if (rc != SQLITE_OK) return fail(last_error(db));
+        ++member;
     }
     const int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) {

@@ -6,6 +6,8 @@
 #include <openssl/sha.h>
 
 #include "db/database.h"
+#include "db/json_values.h"
+#include "db/statement.h"
 #include "db/tests/transfer_fixture.h"
 
 namespace zelvora::db {
@@ -79,6 +81,38 @@ TEST_F(ExportImportTest, DocumentHasItsSevenMembersInByteOrder) {
     EXPECT_EQ(customer["additionalDescription"], " [1]");
     EXPECT_EQ(customer["notes"], json::parse("[1,2,255]"));
     EXPECT_EQ(document["data"]["auditLogs"][0]["newData"], "[x]");
+}
+
+// Each table read row by row through the shared row conversion.
+json tables_through_row_conversion(Database& database) {
+    json data = json::object();
+    auto guard = database.lock();
+    for (std::string_view table : EXPORT_TABLES) {
+        auto stmt = Statement::prepare(guard.value().handle(), "SELECT * FROM " + std::string(table));
+        json rows = json::array();
+        while (stmt.value().step() == SQLITE_ROW) rows.push_back(row_to_json(stmt.value().get()));
+        data[std::string(table)] = rows;
+    }
+    return data;
+}
+
+TEST_F(ExportImportTest, TextDocumentCarriesWhatTheRowConversionGives) {
+    fill_every_table(*source);
+    exec(*source, "UPDATE currencies SET exchangeRateUsd = 0.0001 WHERE code = 'USD';"
+                  "UPDATE exchangeRateHistory SET rate = 1e300;");
+    auto text = db_export_all_text(*source);
+    ASSERT_TRUE(text.ok()) << text.error();
+    const json document = json::parse(text.value());
+    EXPECT_EQ(document["data"], tables_through_row_conversion(*source));
+    // The checksum covers the data text exactly as it is sent.
+    const std::string& sent = text.value();
+    const std::size_t from = sent.find(R"("data":)") + 7;
+    const std::size_t to = sent.find(R"(,"exportedAt":)");
+    std::string prefix;
+    for (std::string_view table : EXPORT_TABLES) {
+        prefix += std::string(table) + ":" + std::to_string(document["recordCounts"][std::string(table)].get<int>());
+    }
+    EXPECT_EQ(document["checksum"], sha256_hex(prefix + sent.substr(from, to - from)));
 }
 
 TEST_F(ExportImportTest, ChecksumCoversCountsInExportOrderThenTheDataText) {
