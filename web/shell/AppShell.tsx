@@ -1,0 +1,230 @@
+// The root screen: loading → splash → login → main, the role-filtered
+// navigation and the exit dialog that every window close request opens.
+import { AnimatePresence, motion } from 'motion/react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { event, isDesktopHost, type Unlisten } from '../data/host';
+import { appStorage } from '../data/storage/appStorage';
+import type { StorageAdapter } from '../data/storage/adapter';
+import { useApp } from '../data/store/useApp';
+import type { User } from '../data/types';
+import { ExitConfirmDialog } from './ExitConfirmDialog';
+import { Header } from './Header';
+import { LoadingScreen } from './LoadingScreen';
+import { LoginScreen } from './login/LoginScreen';
+import { installNumberInputGuards } from './numberInputGuards';
+import { OnboardingTour } from './panels/OnboardingTour';
+import { PanelPlaceholder } from './panels/PanelPlaceholder';
+import { canAccessTab, effectiveRole, type TabId } from './roles';
+import { Sidebar } from './Sidebar';
+import { SplashScreen } from './SplashScreen';
+import { SHELL_TABS, type ShellTab } from './tabs';
+
+export type ShellScreen = 'loading' | 'splash' | 'login' | 'main';
+
+export const CLOSE_REQUESTED_EVENT = 'app-close-requested';
+
+/** The tabs a role may open, in table order; none for an unknown role. */
+export function visibleTabsFor(role: string): ShellTab[] {
+  return SHELL_TABS.filter((tab) => canAccessTab(role, tab.id));
+}
+
+export interface AppShellProps {
+  /** Where users and settings are read; the page's storage by default. */
+  storage?: StorageAdapter;
+}
+
+export function AppShell({ storage = appStorage }: AppShellProps) {
+  const app = useApp();
+  const { loading, notificationInstances, appVersion, newsUnread, newsOpen, openNews, closeNews } = app;
+
+  const [screen, setScreen] = useState<ShellScreen>('loading');
+  const [users, setUsers] = useState<User[]>([]);
+  const [currentUser, setCurrentUser] = useState<User | null>(null);
+  const [facilityName, setFacilityName] = useState('');
+  const [activeTab, setActiveTab] = useState<TabId>('dashboard');
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const [exitOpen, setExitOpen] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [onboardingOpen, setOnboardingOpen] = useState(false);
+  const [productsOpen, setProductsOpen] = useState(false);
+
+  const loadUsers = useCallback(async () => {
+    setUsers(await storage.getAll('users'));
+  }, [storage]);
+
+  // Start-up reads and the close-request subscription, alongside the store's own start-up.
+  useEffect(() => {
+    loadUsers().catch((failure) => console.warn('Failed to load users:', failure));
+    storage
+      .getSetting('company_name')
+      .then((name) => {
+        if (name) setFacilityName(name);
+      })
+      .catch((failure) => console.warn('Failed to load company name:', failure));
+
+    if (!isDesktopHost()) return undefined;
+    let disposed = false;
+    let unlisten: Unlisten | undefined;
+    event
+      .listen(CLOSE_REQUESTED_EVENT, () => setExitOpen(true))
+      .then(
+        (stop) => {
+          if (disposed) stop();
+          else unlisten = stop;
+        },
+        () => {},
+      );
+    return () => {
+      disposed = true;
+      unlisten?.();
+    };
+  }, [storage, loadUsers]);
+
+  useEffect(() => installNumberInputGuards(), []);
+
+  // The first time the store has loaded, and only then, the splash follows.
+  useEffect(() => {
+    if (!loading && screen === 'loading') setScreen('splash');
+  }, [loading, screen]);
+
+  const role = currentUser ? effectiveRole(currentUser) : null;
+  const visibleTabs = useMemo(() => (role === null ? [] : visibleTabsFor(role)), [role]);
+  const shownTab = visibleTabs.find((tab) => tab.id === activeTab) ?? visibleTabs[0] ?? null;
+
+  // A tab the role may not open never stays active (after a login, or when a page asks for one).
+  useEffect(() => {
+    if (screen !== 'main' || role === null || canAccessTab(role, activeTab)) return;
+    setActiveTab(visibleTabs[0]?.id ?? 'dashboard');
+  }, [screen, role, activeTab, visibleTabs]);
+
+  // After every login: the onboarding tour while it was never finished.
+  useEffect(() => {
+    if (screen !== 'main' || !currentUser) return undefined;
+    let cancelled = false;
+    storage
+      .getSetting('onboarding_done')
+      .then((done) => {
+        if (!cancelled && !done) setOnboardingOpen(true);
+      })
+      .catch((failure) => console.warn('Failed to read onboarding flag:', failure));
+    return () => {
+      cancelled = true;
+    };
+  }, [screen, currentUser, storage]);
+
+  const login = (user: User) => {
+    setCurrentUser(user);
+    setScreen('main');
+  };
+
+  const logout = () => {
+    setCurrentUser(null);
+    setActiveTab('dashboard');
+    setDrawerOpen(false);
+    setScreen('login');
+    loadUsers().catch(() => {});
+  };
+
+  const selectTab = (tab: TabId) => {
+    setActiveTab(tab);
+    setDrawerOpen(false);
+  };
+
+  const newNotifications = notificationInstances.filter((n) => n.status === 'new').length;
+
+  const sidebarProps = {
+    visibleTabs,
+    shownTabId: shownTab?.id ?? null,
+    badges: { communications: newNotifications },
+    newsUnread,
+    appVersion,
+    onSelectTab: selectTab,
+    onOpenNews: () => {
+      setDrawerOpen(false);
+      openNews();
+    },
+    onOpenProducts: () => {
+      setDrawerOpen(false);
+      setProductsOpen(true);
+    },
+    onOpenAbout: () => {
+      setDrawerOpen(false);
+      setAboutOpen(true);
+    },
+  };
+
+  return (
+    <div className="min-h-screen bg-slate-100 text-slate-800" dir="rtl">
+      {screen === 'loading' && <LoadingScreen />}
+      {screen === 'splash' && <SplashScreen facilityName={facilityName} onDone={() => setScreen('login')} />}
+      {screen === 'login' && <LoginScreen users={users} onLogin={login} storage={storage} />}
+
+      {screen === 'main' && currentUser && (
+        <div data-screen="main" className="flex h-screen overflow-hidden">
+          <aside className="hidden shrink-0 lg:block print:hidden">
+            <Sidebar variant="sidebar" {...sidebarProps} />
+          </aside>
+          <AnimatePresence>
+            {drawerOpen && (
+              <div className="fixed inset-0 z-20 lg:hidden">
+                <motion.div
+                  className="absolute inset-0 bg-slate-950/50"
+                  initial={{ opacity: 0 }}
+                  animate={{ opacity: 1 }}
+                  exit={{ opacity: 0 }}
+                  onClick={() => setDrawerOpen(false)}
+                />
+                <motion.div
+                  className="absolute inset-y-0 right-0"
+                  initial={{ x: '100%' }}
+                  animate={{ x: 0 }}
+                  exit={{ x: '100%' }}
+                  transition={{ type: 'tween', duration: 0.2 }}
+                >
+                  <Sidebar variant="drawer" {...sidebarProps} onClose={() => setDrawerOpen(false)} />
+                </motion.div>
+              </div>
+            )}
+          </AnimatePresence>
+          <div className="flex min-w-0 flex-1 flex-col">
+            <Header
+              pageLabel={shownTab?.label ?? null}
+              currentUser={currentUser}
+              newNotifications={newNotifications}
+              onOpenMenu={() => setDrawerOpen(true)}
+              onShowNotifications={() => selectTab('communications')}
+              onLogout={logout}
+            />
+            <main className="flex-1 overflow-y-auto p-4 md:p-6" data-testid="page-area">
+              <AnimatePresence mode="wait">
+                {shownTab && role !== null && canAccessTab(role, shownTab.id) && (
+                  <motion.div
+                    key={shownTab.id}
+                    data-page={shownTab.id}
+                    initial={{ opacity: 0, y: 8 }}
+                    animate={{ opacity: 1, y: 0 }}
+                    exit={{ opacity: 0, y: -8 }}
+                    transition={{ duration: 0.15 }}
+                  >
+                    {shownTab.render({
+                      currentUser,
+                      setActiveTab: selectTab,
+                      onOpenProducts: () => setProductsOpen(true),
+                      onOpenOnboarding: () => setOnboardingOpen(true),
+                    })}
+                  </motion.div>
+                )}
+              </AnimatePresence>
+            </main>
+          </div>
+        </div>
+      )}
+
+      {newsOpen && <PanelPlaceholder title="الأخبار والعروض" layer="z-30" onClose={closeNews} />}
+      {aboutOpen && <PanelPlaceholder title="حول التطبيق" layer="z-40" onClose={() => setAboutOpen(false)} />}
+      <OnboardingTour open={onboardingOpen} onClose={() => setOnboardingOpen(false)} />
+      {productsOpen && <PanelPlaceholder title="منتجات نورفكس لابز" layer="z-50" onClose={() => setProductsOpen(false)} />}
+      {exitOpen && <ExitConfirmDialog allowBackup={screen === 'main' && currentUser !== null} onClose={() => setExitOpen(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,87 @@
+// The nine tabs of the main screen: label, icon, help page and the page each
+// shows. Pages that later work fills in show a placeholder until then.
+import {
+  BellRing,
+  FileSignature,
+  FileText,
+  LayoutDashboard,
+  Layers,
+  ListTodo,
+  Settings,
+  Users,
+  Wallet,
+  type LucideIcon,
+} from 'lucide-react';
+import type { ReactNode } from 'react';
+import type { User } from '../data/types';
+import { PlaceholderPage } from './PlaceholderPage';
+import type { TabId } from './roles';
+
+/** What the shell hands to the page it shows. */
+export interface TabPageContext {
+  currentUser: User;
+  setActiveTab: (tab: TabId) => void;
+  onOpenProducts: () => void;
+  onOpenOnboarding: () => void;
+}
+
+export interface ShellTab {
+  id: TabId;
+  label: string;
+  icon: LucideIcon;
+  /** The tab's help page. */
+  helpPage: string;
+  render: (context: TabPageContext) => ReactNode;
+}
+
+function placeholder(label: string, helpPage: string, dark = false) {
+  return () => <PlaceholderPage label={label} helpPage={helpPage} dark={dark} />;
+}
+
+export const SHELL_TABS: readonly ShellTab[] = [
+  { id: 'dashboard', label: 'لوحة القيادة', icon: LayoutDashboard, helpPage: '01.html', render: placeholder('لوحة القيادة', '01.html', true) },
+  { id: 'customers', label: 'دليل وسجل العملاء', icon: Users, helpPage: '02.html', render: placeholder('دليل وسجل العملاء', '02.html') },
+  {
+    id: 'customer-services',
+    label: 'اشتراكات وعقود العملاء',
+    icon: FileSignature,
+    helpPage: '05.html',
+    render: placeholder('اشتراكات وعقود العملاء', '05.html'),
+  },
+  { id: 'services', label: 'كتالوج تعريف الخدمات', icon: Layers, helpPage: '04.html', render: placeholder('كتالوج تعريف الخدمات', '04.html') },
+  { id: 'tasks', label: 'المهام ومراحل التنفيذ', icon: ListTodo, helpPage: '03.html', render: placeholder('المهام ومراحل التنفيذ', '03.html') },
+  {
+    id: 'finance',
+    label: 'الحركات المالية علينا ولنا',
+    icon: Wallet,
+    helpPage: '06.html',
+    render: placeholder('الحركات المالية علينا ولنا', '06.html'),
+  },
+  {
+    id: 'communications',
+    label: 'التنبيهات وقوالب واتساب',
+    icon: BellRing,
+    helpPage: '07.html',
+    render: placeholder('التنبيهات وقوالب واتساب', '07.html'),
+  },
+  {
+    id: 'reports',
+    label: 'التقارير الموثقة وكشوف الحساب',
+    icon: FileText,
+    helpPage: '08.html',
+    render: placeholder('التقارير الموثقة وكشوف الحساب', '08.html'),
+  },
+  { id: 'settings', label: 'الإعدادات والأمان', icon: Settings, helpPage: '09.html', render: placeholder('الإعدادات والأمان', '09.html') },
+];
+
+export interface NavGroup {
+  title: string;
+  tabs: readonly TabId[];
+}
+
+export const NAV_GROUPS: readonly NavGroup[] = [
+  { title: 'المتابعة اليومية', tabs: ['dashboard', 'customers', 'tasks'] },
+  { title: 'الخدمات والاشتراكات', tabs: ['services', 'customer-services'] },
+  { title: 'المالية والتقارير', tabs: ['finance', 'communications', 'reports'] },
+  { title: 'النظام', tabs: ['settings'] },
+];
