@@ -83,7 +83,7 @@ export interface CustomerLinkCounts {
 }
 
 /** A record (or patch) as pages pass it: the table's columns, any of them left out. */
-export type EntityInput<C extends BusinessCollection> = Partial<CollectionRecords[C]> & Record<string, unknown>;
+export type EntityInput<C extends BusinessCollection> = Partial<CollectionRecords[C]>;
 
 export interface AppOperations {
   /** Reloads the eighteen lists; a failure shows a toast and keeps the old lists. */

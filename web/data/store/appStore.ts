@@ -35,6 +35,9 @@ export const BUSINESS_COLLECTIONS = [
   'exchangeRateHistory',
 ] as const satisfies readonly BusinessCollection[];
 
+/** What the storage adapter takes: the record's columns, as an open object. */
+type AdapterRecord<C extends BusinessCollection> = Partial<CollectionRecords[C]> & Record<string, unknown>;
+
 export type ToastFn = (message: string, type: ToastType, duration?: number) => void;
 
 export interface SeedOptions {
@@ -197,8 +200,9 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     record: EntityInput<C>,
     notes?: string,
   ): Promise<CollectionRecords[C]> {
-    const id = nonEmptyText(record.id) ?? nonEmptyText(record.code) ?? '';
-    const stored = await adapter.create(collection, record);
+    const fields = record as AdapterRecord<C>;
+    const id = nonEmptyText(fields.id) ?? nonEmptyText(fields.code) ?? '';
+    const stored = await adapter.create(collection, fields);
     await logAudit('create', collection, id, entityLabelOf(stored, id), notes, undefined, stored);
     await refreshAllData();
     return stored;
@@ -211,7 +215,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     notes?: string,
   ): Promise<CollectionRecords[C]> {
     const previous = await adapter.getById(collection, id);
-    const updated = await adapter.update(collection, id, patch);
+    const updated = await adapter.update(collection, id, patch as AdapterRecord<C>);
     await logAudit('update', collection, id, entityLabelOf(previous, id), notes, previous, updated);
     await refreshAllData();
     return updated;
@@ -246,7 +250,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     notes?: string,
   ): Promise<number> {
     if (records.length === 0) return 0;
-    const count = await adapter.bulkCreate(collection, records);
+    const count = await adapter.bulkCreate(collection, records as ReadonlyArray<AdapterRecord<C>>);
     await logAudit('create', collection, `bulk-${Date.now()}`, T.bulkCreateLabel(records.length), notes, undefined, { count });
     await refreshAllData();
     return count;
@@ -334,7 +338,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
         currencies,
       );
       for (const instance of newNotifications) {
-        await adapter.create('notificationInstances', { ...instance } as EntityInput<'notificationInstances'>);
+        await adapter.create('notificationInstances', { ...instance } as AdapterRecord<'notificationInstances'>);
         written += 1;
         await logAudit('create', 'notificationInstances', instance.id, instance.title, T.SCAN_AUDIT_NOTE);
       }

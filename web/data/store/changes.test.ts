@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { customer, obligation, service } from '../testing/records';
 import { settle, storeHarness, type StoreHarness } from '../testing/storeHarness';
-import type { AuditLogEntry, DbRow } from '../types';
+import type { DbRow } from '../types';
 import { sortAuditNewestFirst, entityLabelOf } from './appStore';
 
 const NOW = new Date('2025-06-10T12:00:00.000Z');
@@ -22,10 +22,6 @@ function seeded(): StoreHarness {
     customers: [customer('cust-1', { name: 'سامر' }), customer('cust-2', { name: 'ريم', status: 'archived' })],
     financialObligations: [obligation('ob-1', { customerId: 'cust-1' })],
   });
-}
-
-function auditRows(h: StoreHarness): AuditLogEntry[] {
-  return h.adapter.rows('auditLogs');
 }
 
 /** The audit row as the store wrote it, before any read-back parsing. */

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { DEFAULT_RULES, customer, definition, instance, obligation, service, template } from '../testing/records';
+import type { InitialRows } from '../testing/memoryAdapter';
 import { settle, storeHarness, type StoreHarness } from '../testing/storeHarness';
 import type { CollectionName, DbRow } from '../types';
 import { BUSINESS_COLLECTIONS } from './appStore';
@@ -125,7 +126,7 @@ const TEMPLATES = [
   template('tmpl-payment-demand', 'مستحق {{amountDue}} بتاريخ {{endDate}}'),
 ];
 
-function scanData(extra: Partial<Record<CollectionName, DbRow[]>> = {}): Partial<Record<CollectionName, DbRow[]>> {
+function scanData(extra: InitialRows = {}): InitialRows {
   return {
     customers: [customer('c1', { name: 'علي' }), customer('c-arch', { status: 'archived' })],
     serviceDefinitions: [definition('def-1')],
@@ -247,7 +248,7 @@ const PAYMENT_DEMAND = [
   'نورفكس لابز',
 ].join('\n');
 
-function fullDatabase(): Partial<Record<CollectionName, DbRow[]>> {
+function fullDatabase(): InitialRows {
   const data: Partial<Record<CollectionName, DbRow[]>> = {};
   for (const name of BUSINESS_COLLECTIONS) data[name] = [{ id: `${name}-1`, name: 'x' }, { id: `${name}-2`, name: 'y' }];
   data.currencies = [{ id: 'cur-usd', code: 'USD' }, { id: 'cur-eur', code: 'EUR' }];
@@ -373,7 +374,7 @@ describe('backup files through the store', () => {
     const h = storeHarness({ customers: [customer('c-old')] });
     const loading: boolean[] = [];
     h.store.subscribe(() => loading.push(h.store.getState().loading));
-    const data = Object.fromEntries(BUSINESS_COLLECTIONS.filter((n) => n !== 'exchangeRateHistory').map((n) => [n, []]));
+    const data = Object.fromEntries(BUSINESS_COLLECTIONS.filter((n) => n !== 'exchangeRateHistory').map((n) => [n, [] as object[]]));
     data.customers = [customer('c-new')];
     const file = JSON.stringify({ appName: 'Zelvora', appVersion: '1.2.0', schemaVersion: 1, exportedAt: NOW.toISOString(), recordCounts: {}, checksum: '', data });
 

@@ -15,6 +15,9 @@ export interface AdapterCall {
 
 type Rows = Map<string, DbRow>;
 
+/** Rows to start with, per collection (typed records or plain objects). */
+export type InitialRows = Partial<Record<CollectionName, ReadonlyArray<object>>>;
+
 /** Decides whether a call fails: answer the error to throw, or undefined to let it run. */
 export type FailRule = (call: AdapterCall) => unknown;
 
@@ -36,14 +39,14 @@ export class MemoryAdapter implements StorageAdapter {
   /** Called before each operation resolves; tests use it to hold calls back. */
   gate: (call: AdapterCall) => Promise<void> | void = () => undefined;
 
-  constructor(initial: Partial<Record<CollectionName, DbRow[]>> = {}) {
+  constructor(initial: InitialRows = {}) {
     for (const [name, rows] of Object.entries(initial)) this.put(name, rows ?? []);
   }
 
   /** Stores rows directly, without recording a call. */
-  put(collection: string, rows: readonly DbRow[]): void {
+  put(collection: string, rows: ReadonlyArray<object>): void {
     const table = this.table(collection);
-    for (const row of rows) table.set(keyOf(collection, row)!, clone(row));
+    for (const row of rows as ReadonlyArray<DbRow>) table.set(keyOf(collection, row)!, clone(row));
   }
 
   /** The stored rows, in insertion order, without recording a call. */

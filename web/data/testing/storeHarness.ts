@@ -5,8 +5,8 @@ import { exportBackup, importBackup } from '../backup/backupFile';
 import type { UpdateCheckResult } from '../news/types';
 import { createAppStore, type AppStore, type AppStoreDeps } from '../store/appStore';
 import type { AppOperations } from '../store/appContext';
-import type { CollectionName, DbRow, ToastType } from '../types';
-import { MemoryAdapter } from './memoryAdapter';
+import type { ToastType } from '../types';
+import { MemoryAdapter, type InitialRows } from './memoryAdapter';
 
 export interface ShownToast {
   message: string;
@@ -23,7 +23,7 @@ export interface StoreHarness {
 }
 
 export function storeHarness(
-  initial: Partial<Record<CollectionName, DbRow[]>> = {},
+  initial: InitialRows = {},
   overrides: Partial<AppStoreDeps> = {},
 ): StoreHarness {
   const adapter = new MemoryAdapter(initial);
