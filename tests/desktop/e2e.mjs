@@ -15,6 +15,7 @@ const options = Object.fromEntries(
 const { binary, xwindow, artifacts } = options;
 const WINDOW_CLASS = 'zelvora';
 const APP_ID = 'com.norvixlabs.zelvora';
+const SEEDED_OWNER = 'مدير النظام';
 
 let passed = 0;
 let failed = 0;
@@ -55,6 +56,9 @@ function freePort() {
 
 function windowCount() {
   return Number(execFileSync(xwindow, ['count', WINDOW_CLASS], { encoding: 'utf8' }).trim());
+}
+function windowPids() {
+  return execFileSync(xwindow, ['pid', WINDOW_CLASS], { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
 }
 
 class WebDriver {
@@ -104,6 +108,10 @@ function runProgram(args, env = process.env, { ownBus = false, timeoutMs = 20000
   });
 }
 
+// The program notes its first bridge answer here (inherited through the driver).
+const probe = join(mkdtempSync(join(tmpdir(), 'zelvora-e2e-probe-')), 'first-answer');
+process.env.ZELVORA_STARTUP_PROBE = probe;
+
 const port = await freePort();
 const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
 const driver = new WebDriver(port);
@@ -126,12 +134,15 @@ try {
     await eventually('the window on screen', () => windowCount() === 1);
   });
 
-  await test('the embedded page gets get_app_info through the bridge', async () => {
-    const text = await eventually('#app-info filled', async () => {
-      const content = await driver.run("const e = document.getElementById('app-info'); return e ? e.textContent : '';");
-      return content.includes(APP_ID) ? content : '';
-    });
-    assert(text.includes('"version"'), `#app-info: ${text}`);
+  await test('the embedded page loads and is answered through the bridge', async () => {
+    await eventually('the first bridge answer', () => existsSync(probe));
+    // Either the placeholder's application information or the seeded owner
+    // account read from the database: both only come through the bridge.
+    const text = await eventually('page content from the native side', async () => {
+      const shown = await driver.run('return document.body ? document.body.innerText : "";');
+      return shown.includes(APP_ID) || shown.includes(SEEDED_OWNER) ? shown : '';
+    }, 30000);
+    assert(text.length > 0, 'the page shows something');
     // Key order is read inside the page: the driver's own JSON does not keep it.
     const reply = await driver.runAsync(`
       const info = await window.__ZELVORA__.invoke('get_app_info', {});
@@ -240,7 +251,41 @@ try {
     assert(reply.value === 'Zelvora', JSON.stringify(reply));
   });
 
+  await test('restart_app hands the instance to a new process', async () => {
+    const [before] = windowPids();
+    assert(before > 0, 'the window names its process');
+    await driver.run("window.__ZELVORA__.invoke('restart_app', {}).catch(() => {}); return true;");
+    const after = await eventually('a window of a new process', () => {
+      const pids = windowPids();
+      return pids.length === 1 && pids[0] !== before ? pids[0] : 0;
+    }, 20000);
+    await eventually('the old process to end', () => {
+      try {
+        process.kill(before, 0);
+        return false;
+      } catch {
+        return true;
+      }
+    });
+    // The new process owns the single instance: a further launch only knocks.
+    const third = await runProgram([]);
+    assert(third.code === 0 && windowCount() === 1 && windowPids()[0] === after, `launch after restart: ${third.code}`);
+    process.kill(after, 'SIGTERM');
+    await eventually('the restarted program to end', () => windowCount() === 0);
+  });
+
   await test('exit_app closes the window', async () => {
+    // A fresh session: the restart above left the first one without its program.
+    try {
+      await driver.call('DELETE', driver.session);
+    } catch {
+      // already gone with its program
+    }
+    driver.session = undefined;
+    await driver.start({ 'webkitgtk:browserOptions': { binary, args: ['--automation'] } });
+    await eventually('the window on screen', () => windowCount() === 1);
+    const reply = await driver.runAsync("return (await window.__ZELVORA__.invoke('get_app_info')).name;");
+    assert(reply.value === 'Zelvora', JSON.stringify(reply));
     await driver.run("window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}); return true;");
     await eventually('the window to go', () => windowCount() === 0, 20000);
   });
