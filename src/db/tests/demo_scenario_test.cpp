@@ -172,6 +172,19 @@ INSTANTIATE_TEST_SUITE_P(
                         "x\" TEXT); DROP TABLE users; --"}),
     [](const auto& info) { return info.param.label; });
 
+TEST_F(DemoScenarioTest, ShippedScenarioLoadsIntoEveryBusinessTable) {
+    const fs::path shipped = fs::path(ZELVORA_SOURCE_DIR) / "resources";
+    auto loaded = load_demo_scenario(*database, {shipped});
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_TRUE(loaded.value().starts_with("Demo scenario loaded successfully (serviceCategories:")) << loaded.value();
+    for (const char* table : {"customers", "serviceDefinitions", "customerServices", "serviceCycles", "tasks",
+                              "financialObligations", "paymentsReceived", "paymentAllocations", "companyPayables",
+                              "paymentsMade", "communicationLogs"}) {
+        EXPECT_GT(count_rows(*database, table), 0) << table;
+    }
+    EXPECT_EQ(column_texts(*database, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
 TEST_F(DemoScenarioTest, PoisonedLockHasItsOwnText) {
     write_scenario(json::object(), resources);
     poison_for_tests(*database);
