@@ -22,6 +22,7 @@
 #include "backup/backup_copies.h"
 #include "backup/sqlite_file.h"
 #include "db/database.h"
+#include "db/record_insert.h"
 #include "db/schema.h"
 #include "db/statement.h"
 
@@ -97,16 +98,6 @@ bool is_plain_table_name(std::string_view name) {
         left -= used;
     }
     return true;
-}
-
-std::string quote_identifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    out += '"';
-    return out;
 }
 
 Result<std::vector<std::string>> table_names(sqlite3* db, std::string_view prepare_prefix,
@@ -227,7 +218,7 @@ Result<BackupVerification> verify_backup(const fs::path& backup_dir, const std::
         for (const std::string& name : names.value()) {
             std::int64_t count = -1;
             if (is_plain_table_name(name)) {
-                auto counted = db::query_int(db, "SELECT COUNT(*) FROM " + quote_identifier(name));
+                auto counted = db::query_int(db, "SELECT COUNT(*) FROM " + db::quote_identifier(name));
                 if (counted) {
                     count = counted.value();
                 } else {

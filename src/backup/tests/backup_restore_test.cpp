@@ -3,7 +3,6 @@
 #include <array>
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include "backup/backup_copies.h"
 #include "backup/tests/backup_test_support.h"
@@ -290,18 +289,6 @@ TEST_F(RestoreTest, PoisonedLockIsReportedBeforeAnyCopy) {
 class ChecksumTest : public RestoreTest {
 protected:
     std::vector<fs::path> allowed() const { return {data, backups}; }
-
-    static std::string sha256_at_once(const std::string& bytes) {
-        unsigned char digest[SHA256_DIGEST_LENGTH];
-        SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-        std::string hex;
-        char two[3];
-        for (unsigned char b : digest) {
-            std::snprintf(two, sizeof two, "%02x", b);
-            hex += two;
-        }
-        return hex;
-    }
 };
 
 TEST_F(ChecksumTest, DigestsMatchKnownValuesAndWholeReads) {

@@ -3,6 +3,7 @@
 // database files and small queries against them.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 #include <sqlite3.h>
 
 #include "db/database.h"
@@ -40,6 +42,19 @@ public:
 private:
     fs::path path_;
 };
+
+// SHA-256 of the bytes in one call, as lower-case hexadecimal.
+inline std::string sha256_at_once(const std::string& bytes) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    std::string hex;
+    char two[3];
+    for (unsigned char b : digest) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
 
 inline std::unique_ptr<db::Database> open_database(const fs::path& file) {
     ::setenv("ZELVORA_FIRST_OWNER_PIN", "4321", 0);

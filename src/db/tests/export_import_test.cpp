@@ -3,7 +3,6 @@
 #include <regex>
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include "db/database.h"
 #include "db/json_values.h"
@@ -15,18 +14,6 @@ namespace {
 
 using namespace zelvora::testing_support;
 using nlohmann::json;
-
-std::string sha256_hex(const std::string& bytes) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    std::string hex;
-    char two[3];
-    for (unsigned char b : digest) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        hex += two;
-    }
-    return hex;
-}
 
 class ExportImportTest : public ::testing::Test {
 protected:
@@ -112,7 +99,7 @@ TEST_F(ExportImportTest, TextDocumentCarriesWhatTheRowConversionGives) {
     for (std::string_view table : EXPORT_TABLES) {
         prefix += std::string(table) + ":" + std::to_string(document["recordCounts"][std::string(table)].get<int>());
     }
-    EXPECT_EQ(document["checksum"], sha256_hex(prefix + sent.substr(from, to - from)));
+    EXPECT_EQ(document["checksum"], sha256_at_once(prefix + sent.substr(from, to - from)));
 }
 
 TEST_F(ExportImportTest, ChecksumCoversCountsInExportOrderThenTheDataText) {
@@ -126,7 +113,7 @@ TEST_F(ExportImportTest, ChecksumCoversCountsInExportOrderThenTheDataText) {
         "financialObligations:0paymentsReceived:0paymentAllocations:0companyPayables:0paymentsMade:0"
         "notificationRules:0notificationInstances:0messageTemplates:0communicationLogs:0auditLogs:0"
         "exchangeRateHistory:0users:0application_settings:0";
-    EXPECT_EQ(document["checksum"], sha256_hex(prefix + document["data"].dump()));
+    EXPECT_EQ(document["checksum"], sha256_at_once(prefix + document["data"].dump()));
 
     const json again = exported(*source);
     EXPECT_EQ(again["checksum"], document["checksum"]);
