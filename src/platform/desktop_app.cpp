@@ -29,7 +29,12 @@ constexpr int kFailureStatus = 101;
 class DesktopApp final : public app::AppHandle {
 public:
     DesktopApp(config::AppContext context, std::vector<std::string> args, bool automation)
-        : context_(std::move(context)), args_(std::move(args)), automation_(automation) {}
+        : context_(std::move(context)),
+          args_(std::move(args)),
+          automation_(automation),
+          // Taken now: once an update has replaced the file, the running
+          // image no longer names it.
+          program_path_(running_program_path()) {}
 
     int run() {
         const std::string id(context_.config.identifier);
@@ -74,10 +79,9 @@ public:
     void restart() override {
         release_single_instance();
         std::vector<std::string> args = args_;
-        const std::string program = running_program_path();
-        if (!program.empty()) {
+        if (!program_path_.empty()) {
             if (args.empty()) args.emplace_back();
-            args.front() = program;
+            args.front() = program_path_;
         }
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
@@ -125,7 +129,7 @@ private:
         window_gtk_ = window_->gtk_window();
 
         autostart_ = std::make_unique<XdgAutostart>(context_.config.identifier, std::string(config::kProductNameLatin),
-                                                    running_program_path());
+                                                    program_path_);
         notifier_ = std::make_unique<GioNotifier>(G_APPLICATION(app_));
         Services services;
         services.dialogs = &dialogs_;
@@ -204,6 +208,7 @@ private:
     config::AppContext context_;
     std::vector<std::string> args_;
     bool automation_ = false;
+    std::string program_path_;
     GtkApplication* app_ = nullptr;
     std::unique_ptr<InstanceLock> lock_;
     GtkWindow* window_gtk_ = nullptr;
