@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include "backup/backup_copies.h"
 #include "backup/path_text.h"
 #include "backup/vacuum_copy.h"
 #include "db/database.h"
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kProductName = "Zelvora";
 constexpr std::string_view kEarlierProductName = "Norvix Quorvane";
-constexpr std::string_view kAppVersion = "1.2.0";
 
 std::string sha256_hex(std::string_view prefix, std::string_view body) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -248,7 +248,7 @@ Result<std::string> db_export_all_text(Database& db) {
         std::string document = R"({"appName":)";
         append_json_string(document, kProductName);
         document += R"(,"appVersion":)";
-        append_json_string(document, kAppVersion);
+        append_json_string(document, backup::kAppVersionTag);
         document += R"(,"checksum":)";
         append_json_string(document, sha256_hex(checksum_prefix, data));
         document += R"(,"data":)";
