@@ -3,7 +3,8 @@
 # automation compiled in (the production build never has it), then drives the
 # real window under Xvfb and a private D-Bus session.
 #   tests/desktop/run.sh <build-dir>
-# The screenshot is kept as <build-dir>/artifacts/desktop-main.png.
+# Screenshots are kept under <build-dir>/artifacts/ (desktop-main.png, and the
+# login and main screens as desktop-login.png and desktop-main-screen.png).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${1:-build}"
@@ -47,5 +48,9 @@ export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME=
 export XDG_RUNTIME_DIR="$WORK/runtime"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 
-dbus-run-session -- node "$ROOT/tests/desktop/e2e.mjs" \
-  --binary "$TEST_BUILD/zelvora" --xwindow "$WORK/xwindow" --artifacts "$ARTIFACTS"
+status=0
+for suite in e2e.mjs login.e2e.mjs; do
+  dbus-run-session -- node "$ROOT/tests/desktop/$suite" \
+    --binary "$TEST_BUILD/zelvora" --xwindow "$WORK/xwindow" --artifacts "$ARTIFACTS" || status=1
+done
+exit "$status"
