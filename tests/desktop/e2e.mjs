@@ -290,6 +290,29 @@ try {
     await eventually('the window to go', () => windowCount() === 0, 20000);
   });
 
+  await test('without a session bus a lock file keeps one instance', async () => {
+    const scratch = mkdtempSync(join(tmpdir(), 'zelvora-e2e-nobus-'));
+    const runtime = join(scratch, 'runtime');
+    mkdirSync(runtime, { mode: 0o700 });
+    const env = {
+      ...process.env,
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(scratch, 'no-bus')}`,
+      XDG_RUNTIME_DIR: runtime,
+      XDG_DATA_HOME: join(scratch, 'data'),
+    };
+    const first = spawn(binary, [], { env, stdio: 'ignore' });
+    try {
+      await eventually('the first window', () => windowCount() === 1, 20000);
+      assert(existsSync(join(runtime, `${APP_ID}.lock`)), 'the lock file is in the runtime folder');
+      const second = await runProgram(['--minimized'], env);
+      assert(second.code === 0, `second launch ended with ${second.code}: ${second.stderr}`);
+      assert(windowCount() === 1 && windowPids()[0] === first.pid, 'the first window stays the only one');
+    } finally {
+      first.kill('SIGTERM');
+    }
+    await eventually('the program to end', () => windowCount() === 0);
+  });
+
   await test('a set-up failure ends the program with status 101 and the reason', async () => {
     const data = mkdtempSync(join(tmpdir(), 'zelvora-e2e-data-'));
     mkdirSync(join(data, APP_ID), { recursive: true });
