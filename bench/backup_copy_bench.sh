@@ -4,14 +4,14 @@
 # Target: the driver's copy within 1.1x of the CLI's.
 #
 # Usage: bench/backup_copy_bench.sh [build-dir]   (default: build)
-# Env:   SIZE_MB (database size to reach, default 100), ROUNDS (best of, default 3)
+# Env:   SIZE_MB (database size to reach, default 100), ROUNDS (best of, default 5)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build}" 2>/dev/null && pwd || true)"
 IPC="$BUILD/zelvora-ipc"
 SIZE_MB="${SIZE_MB:-100}"
-ROUNDS="${ROUNDS:-3}"
+ROUNDS="${ROUNDS:-5}"
 TARGET="1.1"
 
 if [ -z "$BUILD" ] || [ ! -x "$IPC" ]; then
