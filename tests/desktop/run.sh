@@ -40,17 +40,22 @@ for _ in $(seq 1 100); do
 done
 [ -e "/tmp/.X11-unix/X${DISPLAY_NUMBER}" ] || { cat "$WORK/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 
-mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/cache" "$WORK/runtime"
-chmod 700 "$WORK/runtime"
 export DISPLAY=":$DISPLAY_NUMBER"
-export HOME="$WORK/home"
-export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
-export XDG_RUNTIME_DIR="$WORK/runtime"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 
+# Every suite gets its own bus and folders, so no instance or data of one is
+# seen by the next.
 status=0
-for suite in e2e.mjs login.e2e.mjs; do
-  dbus-run-session -- node "$ROOT/tests/desktop/$suite" \
-    --binary "$TEST_BUILD/zelvora" --xwindow "$WORK/xwindow" --artifacts "$ARTIFACTS" || status=1
+for suite in "$ROOT/tests/desktop/e2e.mjs" "$ROOT"/tests/desktop/*.e2e.mjs; do
+  [ -e "$suite" ] || continue
+  name="$(basename "$suite" .mjs)"
+  home="$WORK/$name"
+  mkdir -p "$home/home" "$home/data" "$home/config" "$home/cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  echo "# $name"
+  HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" \
+    dbus-run-session -- node "$suite" --binary "$TEST_BUILD/zelvora" --xwindow "$WORK/xwindow" \
+    --artifacts "$ARTIFACTS" 2> >(grep -v '^dbus-daemon' >&2) || status=1
 done
-exit "$status"
+exit $status
