@@ -20,7 +20,9 @@ export function parseRow<T = DbRow>(row: DbRow): T {
   const out: DbRow = { ...row };
   for (const [column, value] of Object.entries(out)) {
     if (JSON_COLUMN_SET.has(column)) {
-      if (typeof value === 'string') {
+      // Empty text never parses; skipping it spares a thrown error per row
+      // (most rows of a large audit log carry no previous or no new data).
+      if (typeof value === 'string' && value !== '') {
         try {
           out[column] = JSON.parse(value);
         } catch {
