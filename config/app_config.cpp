@@ -2,12 +2,14 @@
 
 #include <pthread.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
+
+#include "common/semantic_version.h"
+#include "common/text.h"
 
 #ifndef ZELVORA_UPDATER_PUBLIC_KEY
 #define ZELVORA_UPDATER_PUBLIC_KEY ""
@@ -19,31 +21,13 @@
 namespace zelvora::config {
 namespace {
 
-std::optional<std::uint64_t> parse_number(std::string_view text) {
-    if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-int compare_identifier(std::string_view a, std::string_view b) {
-    const auto na = parse_number(a), nb = parse_number(b);
-    if (na && nb) return *na < *nb ? -1 : (*na > *nb ? 1 : 0);
-    if (na) return -1;  // numeric identifiers sort before alphanumeric ones
-    if (nb) return 1;
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
-
-std::vector<std::string_view> split(std::string_view text, char sep) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto pos = text.find(sep, start);
-        parts.push_back(text.substr(start, pos - start));
-        if (pos == std::string_view::npos) return parts;
-        start = pos + 1;
+// The ordering form of a version that parse_semver produced.
+SemanticVersion to_semantic(const SemVer& version) {
+    SemanticVersion semantic{version.major, version.minor, version.patch, {}, version.build};
+    if (!version.pre_release.empty()) {
+        for (std::string_view id : split(version.pre_release, '.')) semantic.prerelease.emplace_back(id);
     }
+    return semantic;
 }
 
 // The default window icon: a gold rounded square with a dark "Z".
@@ -90,43 +74,19 @@ void* run_job(void* raw) {
 }  // namespace
 
 Result<SemVer> parse_semver(std::string_view text) {
-    SemVer version;
-    std::string_view core = text;
-    if (const auto plus = core.find('+'); plus != std::string_view::npos) {
-        version.build = std::string(core.substr(plus + 1));
-        core = core.substr(0, plus);
-        if (version.build.empty()) return fail("invalid version: " + std::string(text));
-    }
-    if (const auto dash = core.find('-'); dash != std::string_view::npos) {
-        version.pre_release = std::string(core.substr(dash + 1));
-        core = core.substr(0, dash);
-        if (version.pre_release.empty()) return fail("invalid version: " + std::string(text));
-    }
-    const auto numbers = split(core, '.');
-    if (numbers.size() != 3) return fail("invalid version: " + std::string(text));
-    std::uint64_t* slots[] = {&version.major, &version.minor, &version.patch};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto value = parse_number(numbers[i]);
-        if (!value) return fail("invalid version: " + std::string(text));
-        *slots[i] = *value;
+    const auto parsed = parse_version(text);
+    if (!parsed) return fail("invalid version: " + std::string(text));
+    SemVer version{parsed->major, parsed->minor, parsed->patch, {}, parsed->build};
+    for (const std::string& id : parsed->prerelease) {
+        if (!version.pre_release.empty()) version.pre_release += '.';
+        version.pre_release += id;
     }
     return version;
 }
 
 int compare_semver(const SemVer& a, const SemVer& b) {
-    if (a.major != b.major) return a.major < b.major ? -1 : 1;
-    if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
-    if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
-    // A pre-release sorts before the release itself.
-    if (a.pre_release.empty() || b.pre_release.empty()) {
-        if (a.pre_release.empty() && b.pre_release.empty()) return 0;
-        return a.pre_release.empty() ? 1 : -1;
-    }
-    const auto pa = split(a.pre_release, '.'), pb = split(b.pre_release, '.');
-    for (std::size_t i = 0; i < pa.size() && i < pb.size(); ++i) {
-        if (const int c = compare_identifier(pa[i], pb[i]); c != 0) return c;
-    }
-    return pa.size() == pb.size() ? 0 : (pa.size() < pb.size() ? -1 : 1);
+    const auto order = to_semantic(a) <=> to_semantic(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 std::vector<std::string> updater_endpoints(std::string_view maker_host) {

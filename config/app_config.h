@@ -32,9 +32,10 @@ struct SemVer {
     std::string build;        // after "+", empty when none
 };
 
-// Parses "MAJOR.MINOR.PATCH" with optional "-pre" and "+build" parts.
+// Parses "MAJOR.MINOR.PATCH" with optional "-pre" and "+build" parts, as
+// strictly as the updater reads release versions (common/semantic_version.h).
 Result<SemVer> parse_semver(std::string_view text);
-// Negative, zero or positive like strcmp; build metadata is ignored.
+// Negative, zero or positive like strcmp, in precedence order; build metadata is ignored.
 int compare_semver(const SemVer& a, const SemVer& b);
 
 struct WindowConfig {

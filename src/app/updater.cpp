@@ -4,7 +4,7 @@
 #include "app/updater_install.h"
 #include "app/updater_manifest.h"
 #include "app/updater_minisign.h"
-#include "app/updater_version.h"
+#include "common/semantic_version.h"
 #include "config/app_config.h"
 
 namespace zelvora::app::updater {

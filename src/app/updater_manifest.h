@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/updater_version.h"
 #include "common/result.h"
+#include "common/semantic_version.h"
 
 namespace zelvora::app::updater {
 

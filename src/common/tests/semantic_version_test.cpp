@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/updater_version.h"
+#include "common/semantic_version.h"
 
-namespace zelvora::app::updater {
+namespace zelvora {
 namespace {
 
 struct OrderCase {
@@ -75,4 +75,4 @@ TEST(VersionParse, ReadsEveryPart) {
 }
 
 }  // namespace
-}  // namespace zelvora::app::updater
+}  // namespace zelvora

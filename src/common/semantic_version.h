@@ -1,6 +1,6 @@
 #pragma once
-// Semantic versions (major.minor.patch[-pre][+build]) as release manifests
-// carry them, ordered by precedence.
+// Semantic versions (major.minor.patch[-pre][+build]), as the configuration and
+// release manifests carry them, ordered by precedence.
 
 #include <compare>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvora::app::updater {
+namespace zelvora {
 
 struct SemanticVersion {
     std::uint64_t major = 0;
@@ -30,4 +30,4 @@ inline bool operator==(const SemanticVersion& a, const SemanticVersion& b) {
     return (a <=> b) == 0;
 }
 
-}  // namespace zelvora::app::updater
+}  // namespace zelvora

@@ -1,9 +1,11 @@
-#include "app/updater_version.h"
+#include "common/semantic_version.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace zelvora::app::updater {
+#include "common/text.h"
+
+namespace zelvora {
 namespace {
 
 bool all_digits(std::string_view s) {
@@ -24,18 +26,6 @@ std::optional<std::uint64_t> parse_number(std::string_view s) {
     return value;
 }
 
-std::vector<std::string_view> split_dots(std::string_view s) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t dot = s.find('.', start);
-        parts.push_back(s.substr(start, dot - start));
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    return parts;
-}
-
 // Numeric identifiers have no leading zeros, so the longer one is larger.
 std::weak_ordering compare_identifiers(const std::string& a, const std::string& b) {
     bool a_num = all_digits(a);
@@ -54,20 +44,20 @@ std::optional<SemanticVersion> parse_version(std::string_view text) {
     SemanticVersion version;
     if (auto plus = text.find('+'); plus != std::string_view::npos) {
         std::string_view build = text.substr(plus + 1);
-        for (std::string_view id : split_dots(build))
+        for (std::string_view id : split(build, '.'))
             if (!identifier_chars(id)) return std::nullopt;
         version.build = std::string(build);
         text = text.substr(0, plus);
     }
     if (auto dash = text.find('-'); dash != std::string_view::npos) {
-        for (std::string_view id : split_dots(text.substr(dash + 1))) {
+        for (std::string_view id : split(text.substr(dash + 1), '.')) {
             if (!identifier_chars(id)) return std::nullopt;
             if (all_digits(id) && id.size() > 1 && id[0] == '0') return std::nullopt;
             version.prerelease.emplace_back(id);
         }
         text = text.substr(0, dash);
     }
-    auto core = split_dots(text);
+    auto core = split(text, '.');
     if (core.size() != 3) return std::nullopt;
     auto major = parse_number(core[0]);
     auto minor = parse_number(core[1]);
@@ -94,4 +84,4 @@ std::weak_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& 
     return a.prerelease.size() <=> b.prerelease.size();
 }
 
-}  // namespace zelvora::app::updater
+}  // namespace zelvora
