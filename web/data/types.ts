@@ -461,6 +461,34 @@ export type CollectionName = keyof CollectionRecords;
 /** The eighteen collections the store holds (all but users and settings). */
 export type BusinessCollection = Exclude<CollectionName, 'users' | 'applicationSettings'>;
 
+/** The eighteen business collections, in the order they are loaded, reset and exported. */
+export const BUSINESS_COLLECTIONS = [
+  'customers',
+  'serviceCategories',
+  'serviceDefinitions',
+  'customerServices',
+  'serviceCycles',
+  'tasks',
+  'currencies',
+  'financialObligations',
+  'paymentsReceived',
+  'paymentAllocations',
+  'companyPayables',
+  'paymentsMade',
+  'notificationRules',
+  'notificationInstances',
+  'messageTemplates',
+  'communicationLogs',
+  'auditLogs',
+  'exchangeRateHistory',
+] as const satisfies readonly BusinessCollection[];
+
+/** The business lists every backup file must carry; older files have no rate history. */
+export type BackupList = Exclude<BusinessCollection, 'exchangeRateHistory'>;
+export const BACKUP_REQUIRED_LISTS: readonly BackupList[] = BUSINESS_COLLECTIONS.filter(
+  (name): name is BackupList => name !== 'exchangeRateHistory',
+);
+
 /** Columns holding JSON values: objects and lists are written as their JSON text. */
 export const JSON_COLUMNS = ['customFields', 'customFieldValues', 'checklist', 'previousData', 'newData'] as const;
 export type JsonColumn = (typeof JSON_COLUMNS)[number];

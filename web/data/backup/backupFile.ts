@@ -3,36 +3,14 @@
 import { z } from 'zod';
 import { errorText, isDesktopHost } from '../host';
 import { APP_NAMES_ACCEPTED_FOR_IMPORT, type StorageAdapter } from '../storage/adapter';
-import type { AuditAction, BackupDocument, ToastType } from '../types';
+import { BACKUP_REQUIRED_LISTS, type AuditAction, type BackupDocument, type BackupList, type ToastType } from '../types';
 
-/** The business lists every backup file must carry. */
-export const BACKUP_REQUIRED_LISTS = [
-  'customers',
-  'serviceCategories',
-  'serviceDefinitions',
-  'customerServices',
-  'serviceCycles',
-  'tasks',
-  'currencies',
-  'financialObligations',
-  'paymentsReceived',
-  'paymentAllocations',
-  'companyPayables',
-  'paymentsMade',
-  'notificationRules',
-  'notificationInstances',
-  'messageTemplates',
-  'communicationLogs',
-  'auditLogs',
-] as const;
+export { BACKUP_REQUIRED_LISTS };
 
 const list = z.array(z.unknown());
 
 const dataSchema = z.object({
-  ...(Object.fromEntries(BACKUP_REQUIRED_LISTS.map((name) => [name, list])) as Record<
-    (typeof BACKUP_REQUIRED_LISTS)[number],
-    typeof list
-  >),
+  ...(Object.fromEntries(BACKUP_REQUIRED_LISTS.map((name) => [name, list])) as Record<BackupList, typeof list>),
   exchangeRateHistory: list.optional(),
 });
 

@@ -1,6 +1,6 @@
 // The storage interface every part of the page writes through, and the
 // constants both implementations share.
-import type { BackupDocument, CollectionName, CollectionRecords } from '../types';
+import { BUSINESS_COLLECTIONS, type BackupDocument, type CollectionName, type CollectionRecords } from '../types';
 
 /** One statement of a batch: [SQL text, parameter list]. */
 export type BatchStatement = [string, unknown[]];
@@ -37,25 +37,9 @@ export interface StorageAdapter {
   setSetting(key: string, value: string): Promise<void>;
 }
 
+/** The twenty collections: the business ones, then users and settings. */
 export const VALID_COLLECTIONS = [
-  'customers',
-  'serviceCategories',
-  'serviceDefinitions',
-  'customerServices',
-  'serviceCycles',
-  'tasks',
-  'currencies',
-  'financialObligations',
-  'paymentsReceived',
-  'paymentAllocations',
-  'companyPayables',
-  'paymentsMade',
-  'notificationRules',
-  'notificationInstances',
-  'messageTemplates',
-  'communicationLogs',
-  'auditLogs',
-  'exchangeRateHistory',
+  ...BUSINESS_COLLECTIONS,
   'users',
   'applicationSettings',
 ] as const satisfies readonly CollectionName[];

@@ -2,7 +2,7 @@
 // host. One object store per collection; records are kept as the objects the
 // page passes, so booleans stay booleans and JSON fields stay objects and lists.
 import { errorText } from '../host';
-import type { BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
+import { BACKUP_REQUIRED_LISTS, type BackupDocument, type CollectionName, type CollectionRecords, type DbRow } from '../types';
 import {
   APP_NAMES_ACCEPTED_FOR_IMPORT,
   TEXT_BULK_MISSING_ID,
@@ -50,26 +50,7 @@ export const IDB_STORES: readonly StoreLayout[] = [
 ];
 
 /** What the export carries, in its order: no rate history and no settings. */
-export const IDB_EXPORT_STORES = [
-  'customers',
-  'serviceCategories',
-  'serviceDefinitions',
-  'customerServices',
-  'serviceCycles',
-  'tasks',
-  'currencies',
-  'financialObligations',
-  'paymentsReceived',
-  'paymentAllocations',
-  'companyPayables',
-  'paymentsMade',
-  'notificationRules',
-  'notificationInstances',
-  'messageTemplates',
-  'communicationLogs',
-  'auditLogs',
-  'users',
-] as const satisfies readonly CollectionName[];
+export const IDB_EXPORT_STORES: readonly CollectionName[] = [...BACKUP_REQUIRED_LISTS, 'users'];
 
 export const TEXT_NO_INDEXED_DB = 'IndexedDB is not available in this browser.';
 export const TEXT_IMPORT_NO_DATA = "Import data must contain a 'data' object";

@@ -3,51 +3,10 @@
 // operations; users and settings go through `appStorage` directly.
 import type { HostUpdate } from '../host';
 import type { NewsItem, UpdateCheckOutcome, UpdateInfo } from '../news/types';
-import type {
-  AuditAction,
-  AuditLogEntry,
-  BusinessCollection,
-  CollectionRecords,
-  CommunicationLog,
-  CompanyPayable,
-  Currency,
-  Customer,
-  CustomerService,
-  ExchangeRateHistoryEntry,
-  FinancialObligation,
-  MessageTemplate,
-  NotificationInstance,
-  NotificationRule,
-  PaymentAllocation,
-  PaymentMade,
-  PaymentReceived,
-  ServiceCategory,
-  ServiceCycle,
-  ServiceDefinition,
-  Task,
-} from '../types';
+import type { AuditAction, BusinessCollection, CollectionRecords } from '../types';
 
 /** The eighteen business collections, in load order; `auditLogs` is newest first. */
-export interface BusinessLists {
-  customers: Customer[];
-  serviceCategories: ServiceCategory[];
-  serviceDefinitions: ServiceDefinition[];
-  customerServices: CustomerService[];
-  serviceCycles: ServiceCycle[];
-  tasks: Task[];
-  currencies: Currency[];
-  financialObligations: FinancialObligation[];
-  paymentsReceived: PaymentReceived[];
-  paymentAllocations: PaymentAllocation[];
-  companyPayables: CompanyPayable[];
-  paymentsMade: PaymentMade[];
-  notificationRules: NotificationRule[];
-  notificationInstances: NotificationInstance[];
-  messageTemplates: MessageTemplate[];
-  communicationLogs: CommunicationLog[];
-  auditLogs: AuditLogEntry[];
-  exchangeRateHistory: ExchangeRateHistoryEntry[];
-}
+export type BusinessLists = { [C in BusinessCollection]: CollectionRecords[C][] };
 
 export interface NewsState {
   newsItems: NewsItem[];

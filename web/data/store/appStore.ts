@@ -6,34 +6,21 @@ import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
 import { generateNotifications } from '../rules/notifications';
 import type { StorageAdapter } from '../storage/adapter';
-import type { AuditAction, BackupDocument, BusinessCollection, CollectionRecords, ToastType } from '../types';
+import {
+  BUSINESS_COLLECTIONS,
+  type AuditAction,
+  type BackupDocument,
+  type BusinessCollection,
+  type CollectionRecords,
+  type ToastType,
+} from '../types';
 import { errorText } from '../host';
 import type { AppContextValue, AppOperations, AppState, BusinessLists, CustomerLinkCounts, EntityInput } from './appContext';
 import { FACTORY_CURRENCIES, FACTORY_RULES, factoryTemplates, wipeAuditRow } from './factoryDefaults';
 import { createNewsMembers, type NewsMembers } from './newsMembers';
 import * as T from './texts';
 
-/** The eighteen business collections, in the order they are loaded and reset. */
-export const BUSINESS_COLLECTIONS = [
-  'customers',
-  'serviceCategories',
-  'serviceDefinitions',
-  'customerServices',
-  'serviceCycles',
-  'tasks',
-  'currencies',
-  'financialObligations',
-  'paymentsReceived',
-  'paymentAllocations',
-  'companyPayables',
-  'paymentsMade',
-  'notificationRules',
-  'notificationInstances',
-  'messageTemplates',
-  'communicationLogs',
-  'auditLogs',
-  'exchangeRateHistory',
-] as const satisfies readonly BusinessCollection[];
+export { BUSINESS_COLLECTIONS };
 
 /** What the storage adapter takes: the record's columns, as an open object. */
 type AdapterRecord<C extends BusinessCollection> = Partial<CollectionRecords[C]> & Record<string, unknown>;
