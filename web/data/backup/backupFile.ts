@@ -2,7 +2,7 @@
 // snapshot of the current data that is put back when the import fails.
 import { z } from 'zod';
 import { errorText, isDesktopHost } from '../host';
-import { APP_NAMES_ACCEPTED_FOR_IMPORT, type StorageAdapter } from '../storage/adapter';
+import { APP_NAMES_ACCEPTED_FOR_IMPORT, storedText, type StorageAdapter } from '../storage/adapter';
 import { BACKUP_REQUIRED_LISTS, type AuditAction, type BackupDocument, type BackupList, type ToastType } from '../types';
 
 export { BACKUP_REQUIRED_LISTS };
@@ -14,12 +14,6 @@ const dataSchema = z.object({
   exchangeRateHistory: list.optional(),
 });
 
-function versionText(value: unknown): string {
-  if (value === undefined || value === null) return '';
-  if (typeof value === 'object') return JSON.stringify(value);
-  return String(value);
-}
-
 /**
  * What an imported document must look like. Keys it does not name are dropped,
  * so the `users` and `application_settings` lists of a desktop export never
@@ -28,7 +22,7 @@ function versionText(value: unknown): string {
 export const backupFileSchema = z.object({
   appName: z.literal(APP_NAMES_ACCEPTED_FOR_IMPORT),
   appVersion: z.string(),
-  schemaVersion: z.unknown().optional().transform(versionText),
+  schemaVersion: z.unknown().optional().transform(storedText),
   exportedAt: z.string(),
   recordCounts: z.record(z.string(), z.number()),
   checksum: z.string(),

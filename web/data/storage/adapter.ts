@@ -5,29 +5,22 @@ import { BUSINESS_COLLECTIONS, type BackupDocument, type CollectionName, type Co
 /** One statement of a batch: [SQL text, parameter list]. */
 export type BatchStatement = [string, unknown[]];
 
+/** What the writing operations take: the record's columns, as an open object. */
+export type RecordInput<C extends CollectionName> = Partial<CollectionRecords[C]> & Record<string, unknown>;
+
 export interface StorageAdapter {
   initialize(): Promise<void>;
   getAll<C extends CollectionName>(collection: C): Promise<CollectionRecords[C][]>;
   getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null>;
   /** Writes the record (replacing one with the same key) and answers it as written. */
-  create<C extends CollectionName>(
-    collection: C,
-    record: Partial<CollectionRecords[C]> & Record<string, unknown>,
-  ): Promise<CollectionRecords[C]>;
+  create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]>;
   /** Changes the named columns and answers the row read back. */
-  update<C extends CollectionName>(
-    collection: C,
-    id: string,
-    patch: Partial<CollectionRecords[C]> & Record<string, unknown>,
-  ): Promise<CollectionRecords[C]>;
+  update<C extends CollectionName>(collection: C, id: string, patch: RecordInput<C>): Promise<CollectionRecords[C]>;
   archive(collection: CollectionName, id: string): Promise<void>;
   restore(collection: CollectionName, id: string): Promise<void>;
   deletePermanently(collection: CollectionName, id: string): Promise<void>;
   /** Writes all records in one transaction; answers the number of rows written. */
-  bulkCreate<C extends CollectionName>(
-    collection: C,
-    records: ReadonlyArray<Partial<CollectionRecords[C]> & Record<string, unknown>>,
-  ): Promise<number>;
+  bulkCreate<C extends CollectionName>(collection: C, records: ReadonlyArray<RecordInput<C>>): Promise<number>;
   /** Deletes all ids in one transaction; answers the number of rows deleted. */
   bulkDeletePermanently(collection: CollectionName, ids: readonly string[]): Promise<number>;
   exportAll(): Promise<BackupDocument>;
@@ -63,6 +56,18 @@ export const TEXT_MISSING_ID = 'Entity must have an "id" or "code" field to be s
 export const TEXT_MISSING_SETTING_KEY = 'Entity must have a "key" field to be saved.';
 export const TEXT_BULK_MISSING_ID = 'كل سجل في الإدراج الدفعي يجب أن يحمل حقلاً "id" أو "code".';
 export const TEXT_IMPORT_OTHER_APP = 'ملف النسخ الاحتياطي غير متوافق مع هذا التطبيق.';
+
+/** Absent, null and empty text all count as no value. */
+export function hasValue(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== '';
+}
+
+/** A stored value as text: absent or null is empty, objects and lists are their JSON. */
+export function storedText(value: unknown): string {
+  if (value === undefined || value === null) return '';
+  if (typeof value === 'object') return JSON.stringify(value);
+  return String(value);
+}
 
 const VALID_SET: ReadonlySet<string> = new Set(VALID_COLLECTIONS);
 

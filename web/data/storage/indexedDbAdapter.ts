@@ -9,6 +9,9 @@ import {
   TEXT_IMPORT_OTHER_APP,
   TEXT_MISSING_ID,
   TEXT_MISSING_SETTING_KEY,
+  hasValue,
+  storedText,
+  type RecordInput,
   type StorageAdapter,
 } from './adapter';
 import { isColumnOf, keyColumnOf, tableOf } from './schema';
@@ -60,10 +63,6 @@ export function textStoreNotFound(name: string): string {
 }
 
 type AnyRecord = Record<string, unknown>;
-
-function hasValue(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== '';
-}
 
 function nowIso(): string {
   return new Date().toISOString();
@@ -235,10 +234,7 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
     return (found as CollectionRecords[C] | undefined) ?? null;
   }
 
-  async create<C extends CollectionName>(
-    collection: C,
-    record: Partial<CollectionRecords[C]> & AnyRecord,
-  ): Promise<CollectionRecords[C]> {
+  async create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]> {
     const db = await this.open();
     this.storeName(db, collection);
     checkIdentity(collection, record, TEXT_MISSING_ID);
@@ -247,11 +243,7 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
     return record as unknown as CollectionRecords[C];
   }
 
-  async update<C extends CollectionName>(
-    collection: C,
-    id: string,
-    patch: Partial<CollectionRecords[C]> & AnyRecord,
-  ): Promise<CollectionRecords[C]> {
+  async update<C extends CollectionName>(collection: C, id: string, patch: RecordInput<C>): Promise<CollectionRecords[C]> {
     return this.one(collection, 'readwrite', async (store) => {
       const old = (await request(store.get(id))) as AnyRecord | undefined;
       if (!old) throw new Error(`Entity with ID "${id}" not found in "${collection}".`);
@@ -291,10 +283,7 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
     await this.one(collection, 'readwrite', (store) => request(store.delete(id)));
   }
 
-  async bulkCreate<C extends CollectionName>(
-    collection: C,
-    records: ReadonlyArray<Partial<CollectionRecords[C]> & AnyRecord>,
-  ): Promise<number> {
+  async bulkCreate<C extends CollectionName>(collection: C, records: ReadonlyArray<RecordInput<C>>): Promise<number> {
     const db = await this.open();
     this.storeName(db, collection);
     if (records.length === 0) return 0;
@@ -372,11 +361,7 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
     const found = (await this.one('applicationSettings', 'readonly', (store) => request(store.get(key)))) as
       | AnyRecord
       | undefined;
-    if (!found) return null;
-    const value = found.value;
-    if (value === undefined || value === null) return '';
-    if (typeof value === 'object') return JSON.stringify(value);
-    return String(value);
+    return found ? storedText(found.value) : null;
   }
 
   async setSetting(key: string, value: string): Promise<void> {

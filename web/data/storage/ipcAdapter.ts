@@ -13,6 +13,9 @@ import {
   UPDATED_AT_COLLECTIONS,
   assertValidCollection,
   type BatchStatement,
+  hasValue,
+  storedText,
+  type RecordInput,
   type StorageAdapter,
 } from './adapter';
 import { parseRow, serializeValue } from './convert';
@@ -33,10 +36,6 @@ export const hostTransport: IpcTransport = {
 };
 
 type AnyRecord = Record<string, unknown>;
-
-function hasValue(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== '';
-}
 
 function nowIso(): string {
   return new Date().toISOString();
@@ -149,10 +148,7 @@ export class IpcStorageAdapter implements StorageAdapter {
     return row ? parseRow<CollectionRecords[C]>(row) : null;
   }
 
-  async create<C extends CollectionName>(
-    collection: C,
-    record: Partial<CollectionRecords[C]> & AnyRecord,
-  ): Promise<CollectionRecords[C]> {
+  async create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]> {
     assertValidCollection(collection);
     if (!hasIdentity(collection, record)) {
       throw new Error(collection === 'applicationSettings' ? TEXT_MISSING_SETTING_KEY : TEXT_MISSING_ID);
@@ -163,11 +159,7 @@ export class IpcStorageAdapter implements StorageAdapter {
     return record as unknown as CollectionRecords[C];
   }
 
-  async update<C extends CollectionName>(
-    collection: C,
-    id: string,
-    patch: Partial<CollectionRecords[C]> & AnyRecord,
-  ): Promise<CollectionRecords[C]> {
+  async update<C extends CollectionName>(collection: C, id: string, patch: RecordInput<C>): Promise<CollectionRecords[C]> {
     assertValidCollection(collection);
     const table = tableOf(collection);
     if (UPDATED_AT_COLLECTIONS.includes(collection)) (patch as AnyRecord).updatedAt = nowIso();
@@ -206,10 +198,7 @@ export class IpcStorageAdapter implements StorageAdapter {
     await this.execute(deleteStatement(collection, id));
   }
 
-  async bulkCreate<C extends CollectionName>(
-    collection: C,
-    records: ReadonlyArray<Partial<CollectionRecords[C]> & AnyRecord>,
-  ): Promise<number> {
+  async bulkCreate<C extends CollectionName>(collection: C, records: ReadonlyArray<RecordInput<C>>): Promise<number> {
     assertValidCollection(collection);
     if (records.length === 0) return 0;
     // Build every statement first: one bad record stops the batch before anything is sent.
@@ -244,11 +233,7 @@ export class IpcStorageAdapter implements StorageAdapter {
   async getSetting(key: string): Promise<string | null> {
     const rows = await this.select('SELECT value FROM application_settings WHERE key = ?', [key]);
     const row = rows[0];
-    if (!row) return null;
-    const value = row.value;
-    if (value === null || value === undefined) return '';
-    if (typeof value === 'object') return JSON.stringify(value);
-    return String(value);
+    return row ? storedText(row.value) : null;
   }
 
   async setSetting(key: string, value: string): Promise<void> {

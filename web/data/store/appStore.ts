@@ -5,7 +5,7 @@ import type { BackupStore } from '../backup/backupFile';
 import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
 import { generateNotifications } from '../rules/notifications';
-import type { StorageAdapter } from '../storage/adapter';
+import type { RecordInput, StorageAdapter } from '../storage/adapter';
 import {
   BUSINESS_COLLECTIONS,
   type AuditAction,
@@ -22,8 +22,6 @@ import * as T from './texts';
 
 export { BUSINESS_COLLECTIONS };
 
-/** What the storage adapter takes: the record's columns, as an open object. */
-type AdapterRecord<C extends BusinessCollection> = Partial<CollectionRecords[C]> & Record<string, unknown>;
 
 export type ToastFn = (message: string, type: ToastType, duration?: number) => void;
 
@@ -187,7 +185,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     record: EntityInput<C>,
     notes?: string,
   ): Promise<CollectionRecords[C]> {
-    const fields = record as AdapterRecord<C>;
+    const fields = record as RecordInput<C>;
     const id = nonEmptyText(fields.id) ?? nonEmptyText(fields.code) ?? '';
     const stored = await adapter.create(collection, fields);
     await logAudit('create', collection, id, entityLabelOf(stored, id), notes, undefined, stored);
@@ -202,7 +200,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     notes?: string,
   ): Promise<CollectionRecords[C]> {
     const previous = await adapter.getById(collection, id);
-    const updated = await adapter.update(collection, id, patch as AdapterRecord<C>);
+    const updated = await adapter.update(collection, id, patch as RecordInput<C>);
     await logAudit('update', collection, id, entityLabelOf(previous, id), notes, previous, updated);
     await refreshAllData();
     return updated;
@@ -237,7 +235,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     notes?: string,
   ): Promise<number> {
     if (records.length === 0) return 0;
-    const count = await adapter.bulkCreate(collection, records as ReadonlyArray<AdapterRecord<C>>);
+    const count = await adapter.bulkCreate(collection, records as ReadonlyArray<RecordInput<C>>);
     await logAudit('create', collection, `bulk-${Date.now()}`, T.bulkCreateLabel(records.length), notes, undefined, { count });
     await refreshAllData();
     return count;
@@ -325,7 +323,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
         currencies,
       );
       for (const instance of newNotifications) {
-        await adapter.create('notificationInstances', { ...instance } as AdapterRecord<'notificationInstances'>);
+        await adapter.create('notificationInstances', { ...instance } as RecordInput<'notificationInstances'>);
         written += 1;
         await logAudit('create', 'notificationInstances', instance.id, instance.title, T.SCAN_AUDIT_NOTE);
       }

@@ -1,7 +1,7 @@
 // An in-memory StorageAdapter for store tests: behaves like the real ones
 // (replace on create, read-back on update, atomic bulk and import), records
 // every call, and fails on request.
-import type { StorageAdapter } from '../storage/adapter';
+import type { RecordInput, StorageAdapter } from '../storage/adapter';
 import { TEXT_IMPORT_OTHER_APP, TEXT_MISSING_ID } from '../storage/adapter';
 import type { BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
 
@@ -105,7 +105,7 @@ export class MemoryAdapter implements StorageAdapter {
     return row ? (clone(row) as unknown as CollectionRecords[C]) : null;
   }
 
-  async create<C extends CollectionName>(collection: C, record: Partial<CollectionRecords[C]> & DbRow): Promise<CollectionRecords[C]> {
+  async create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]> {
     await this.enter('create', collection, [clone(record)]);
     if (keyOf(collection, record) === undefined) throw new Error(TEXT_MISSING_ID);
     if (MIRRORED.has(collection)) {
@@ -117,7 +117,7 @@ export class MemoryAdapter implements StorageAdapter {
     return record as unknown as CollectionRecords[C];
   }
 
-  async update<C extends CollectionName>(collection: C, id: string, patch: Partial<CollectionRecords[C]> & DbRow): Promise<CollectionRecords[C]> {
+  async update<C extends CollectionName>(collection: C, id: string, patch: RecordInput<C>): Promise<CollectionRecords[C]> {
     await this.enter('update', collection, [id, clone(patch)]);
     const table = this.table(collection);
     const old = table.get(id);
@@ -143,7 +143,7 @@ export class MemoryAdapter implements StorageAdapter {
     this.table(collection).delete(id);
   }
 
-  async bulkCreate<C extends CollectionName>(collection: C, records: ReadonlyArray<Partial<CollectionRecords[C]> & DbRow>): Promise<number> {
+  async bulkCreate<C extends CollectionName>(collection: C, records: ReadonlyArray<RecordInput<C>>): Promise<number> {
     await this.enter('bulkCreate', collection, [clone(records)]);
     if (records.length === 0) return 0;
     if (records.some((record) => keyOf(collection, record) === undefined)) throw new Error(TEXT_MISSING_ID);
