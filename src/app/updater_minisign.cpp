@@ -1,24 +1,21 @@
 #include "app/updater_minisign.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
+#include <optional>
+#include <vector>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+
+#include "common/base64.h"
+#include "common/ed25519.h"
+#include "common/text.h"
 
 namespace zelvora::app::updater {
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-std::string_view trim(std::string_view s) {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Lines without their line ends; a final line end yields no extra line.
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -34,37 +31,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-
-bool ed25519_verify(const std::array<std::uint8_t, 32>& public_key,
-                    const std::array<std::uint8_t, 64>& signature,
-                    std::span<const std::uint8_t> message) {
-    static const std::uint8_t empty = 0;
-    std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size()));
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    bool ok = pkey && ctx &&
-              EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
-              EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
-                               message.empty() ? &empty : message.data(), message.size()) == 1;
-    ERR_clear_error();
-    return ok;
-}
-
 std::optional<std::array<std::uint8_t, 64>> blake2b512(std::span<const std::uint8_t> data) {
     static const std::uint8_t empty = 0;
     std::array<std::uint8_t, 64> digest{};
@@ -78,35 +44,6 @@ std::optional<std::array<std::uint8_t, 64>> blake2b512(std::span<const std::uint
 }
 
 }  // namespace
-
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-    text = trim(text);
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    if (text.back() == '=') ++padding;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t buffer = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        int value = 0;
-        if (i >= text.size() - padding) {
-            if (text[i] != '=') return std::nullopt;
-        } else {
-            value = base64_value(text[i]);
-            if (value < 0) return std::nullopt;
-        }
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-        if (i % 4 == 3) {
-            out.push_back(static_cast<std::uint8_t>(buffer >> 16));
-            out.push_back(static_cast<std::uint8_t>(buffer >> 8));
-            out.push_back(static_cast<std::uint8_t>(buffer));
-            buffer = 0;
-        }
-    }
-    out.resize(out.size() - padding);
-    return out;
-}
 
 std::string key_id_text(const KeyId& id) {
     // minisign prints the identifier as a little-endian number.

@@ -5,11 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/result.h"
 
@@ -29,9 +27,6 @@ struct MinisignSignature {
     std::string trusted_comment;  // text after "trusted comment: "
     std::array<std::uint8_t, 64> global_signature{};  // over signature || trusted comment
 };
-
-// Standard base64 alphabet, padded; surrounding white space is ignored.
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
 
 // `setting` is the base64 of a minisign public-key file (comment line, key line).
 Result<MinisignPublicKey> parse_public_key_setting(std::string_view setting);

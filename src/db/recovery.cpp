@@ -3,13 +3,14 @@
 #include <ctime>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include "common/base64.h"
+#include "common/ed25519.h"
+#include "common/text.h"
 #include "db/db_error.h"
 #include "db/device_code.h"
 #include "db/statement.h"
@@ -20,55 +21,9 @@ namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
+constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-int base64url_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
-
-// URL-safe base64 without padding; the unused bits of the last character must be zero.
-bool decode_base64url(std::string_view text, std::string& out) {
-    if (text.size() % 4 == 1) return false;
-    out.clear();
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        const int v = base64url_value(c);
-        if (v < 0) return false;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return (buffer & ((1u << bits) - 1)) == 0;
-}
+bool is_space(char c) { return kWhiteSpace.find(c) != std::string_view::npos; }
 
 bool valid_utf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -141,64 +96,6 @@ Result<std::string> decode_public_key(std::string_view key_text) {
     return bytes;
 }
 
-struct BnCtxFree {
-    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-struct BnFree {
-    void operator()(BIGNUM* b) const { BN_free(b); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-
-// RFC 8032 point decoding: y below p, and x^2 = (y^2 - 1) / (d y^2 + 1) has a root.
-bool is_ed25519_point(const std::string& key) {
-    unsigned char le[32];
-    for (int i = 0; i < 32; ++i) le[i] = static_cast<unsigned char>(key[static_cast<std::size_t>(i)]);
-    const bool sign = (le[31] & 0x80) != 0;
-    le[31] &= 0x7F;
-
-    std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-    Bn p(BN_new()), y(BN_lebin2bn(le, 32, nullptr)), d(BN_new()), t(BN_new()), u(BN_new()), v(BN_new()),
-        x2(BN_new()), e(BN_new()), one(BN_new());
-    if (!ctx || !p || !y || !d || !t || !u || !v || !x2 || !e || !one) return false;
-    BN_one(one.get());
-    BN_set_word(p.get(), 1);
-    BN_lshift(p.get(), p.get(), 255);
-    BN_sub_word(p.get(), 19);
-    if (BN_cmp(y.get(), p.get()) >= 0) return false;
-
-    // d = -121665 / 121666 mod p
-    BN_set_word(t.get(), 121666);
-    BN_mod_inverse(t.get(), t.get(), p.get(), ctx.get());
-    BN_set_word(d.get(), 121665);
-    BN_mod_mul(d.get(), d.get(), t.get(), p.get(), ctx.get());
-    BN_mod_sub(d.get(), p.get(), d.get(), p.get(), ctx.get());
-
-    BN_mod_sqr(t.get(), y.get(), p.get(), ctx.get());                  // y^2
-    BN_mod_sub(u.get(), t.get(), one.get(), p.get(), ctx.get());       // y^2 - 1
-    BN_mod_mul(v.get(), d.get(), t.get(), p.get(), ctx.get());         // d y^2
-    BN_mod_add(v.get(), v.get(), one.get(), p.get(), ctx.get());       // d y^2 + 1
-    if (!BN_mod_inverse(v.get(), v.get(), p.get(), ctx.get())) return false;
-    BN_mod_mul(x2.get(), u.get(), v.get(), p.get(), ctx.get());
-    if (BN_is_zero(x2.get())) return !sign;
-    BN_sub(e.get(), p.get(), one.get());
-    BN_rshift1(e.get(), e.get());
-    BN_mod_exp(t.get(), x2.get(), e.get(), p.get(), ctx.get());
-    return BN_is_one(t.get());
-}
-
-bool verify_signature(const std::string& key, const std::string& message, const std::string& signature) {
-    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                                 reinterpret_cast<const unsigned char*>(key.data()), key.size());
-    if (!pkey) return false;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1 &&
-              EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                               reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-    EVP_MD_CTX_free(ctx);
-    EVP_PKEY_free(pkey);
-    return ok;
-}
-
 // Days since 1970-01-01 of a strict YYYY-MM-DD calendar date.
 bool parse_date(std::string_view text, long long& days) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -259,18 +156,21 @@ std::string local_date_today() {
 
 Result<std::string> verify_recovery_code(std::string_view code, std::string_view machine_id, std::string_view today,
                                          std::string_view public_key_hex) {
-    const auto parts = split(trim(code), '.');
+    const auto parts = split(trim(code, kWhiteSpace), '.');
     if (parts.size() != 2) return fail("صيغة كود الاستعادة غير صحيحة");
-    std::string message, signature;
-    if (!decode_base64url(parts[0], message)) return fail("فشل فك ترميز الرسالة");
-    if (!decode_base64url(parts[1], signature)) return fail("فشل فك ترميز التوقيع");
+    const auto message = decode_base64url(parts[0]);
+    if (!message) return fail("فشل فك ترميز الرسالة");
+    const auto signature = decode_base64url(parts[1]);
+    if (!signature) return fail("فشل فك ترميز التوقيع");
     auto key = decode_public_key(public_key_hex);
     if (!key) return fail("مفتاح عام غير صالح: " + key.error());
-    if (!is_ed25519_point(key.value())) return fail("المفتاح العام المضمّن غير صالح");
-    if (signature.size() != 64) return fail("طول التوقيع غير صحيح");
-    if (!verify_signature(key.value(), message, signature)) return fail("كود الاستعادة غير صالح أو مزوّر");
-    if (!valid_utf8(message)) return fail("رسالة الكود غير صالحة");
-    const auto fields = split(message, '|');
+    const ByteSpan key_bytes = as_byte_span(key.value());
+    if (!ed25519_is_point(key_bytes)) return fail("المفتاح العام المضمّن غير صالح");
+    if (signature->size() != 64) return fail("طول التوقيع غير صحيح");
+    if (!ed25519_verify(key_bytes, as_byte_span(*signature), as_byte_span(*message)))
+        return fail("كود الاستعادة غير صالح أو مزوّر");
+    if (!valid_utf8(*message)) return fail("رسالة الكود غير صالحة");
+    const auto fields = split(*message, '|');
     if (fields.size() != 4 || fields[0] != "recover") return fail("هذا الكود ليس كود استعادة صالحاً");
     if (fields[1] != machine_id) return fail("هذا الكود مخصّص لجهاز آخر");
     long long expiry = 0, current = 0;

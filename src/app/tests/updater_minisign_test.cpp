@@ -4,6 +4,7 @@
 
 #include "app/tests/updater_test_support.h"
 #include "app/updater_minisign.h"
+#include "common/base64.h"
 
 namespace zelvora::app::updater {
 namespace {
