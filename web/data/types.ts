@@ -399,6 +399,17 @@ export interface AuditLogEntry {
   notes?: string | null;
 }
 
+/** Writes one audit row; never fails. */
+export type LogAudit = (
+  action: AuditAction,
+  entityType: string,
+  entityId: string,
+  entityLabel: string,
+  notes?: string,
+  previous?: unknown,
+  next?: unknown,
+) => Promise<void>;
+
 export interface ExchangeRateHistoryEntry {
   id: string;
   baseCurrency?: string;

@@ -3,7 +3,7 @@
 import { z } from 'zod';
 import { errorText, isDesktopHost } from '../host';
 import { APP_NAMES_ACCEPTED_FOR_IMPORT, storedText, type StorageAdapter } from '../storage/adapter';
-import { BACKUP_REQUIRED_LISTS, type AuditAction, type BackupDocument, type BackupList, type ToastType } from '../types';
+import { BACKUP_REQUIRED_LISTS, type BackupDocument, type BackupList, type LogAudit, type ToastType } from '../types';
 
 export { BACKUP_REQUIRED_LISTS };
 
@@ -52,16 +52,7 @@ export const IMPORT_AUDIT_NOTE = 'تم استيراد نسخة احتياطية 
 /** The pieces of the store that export and import work with. */
 export interface BackupStore {
   adapter: StorageAdapter;
-  /** Writes one audit row; never fails. */
-  logAudit(
-    action: AuditAction,
-    entityType: string,
-    entityId: string,
-    entityLabel: string,
-    notes?: string,
-    previous?: unknown,
-    next?: unknown,
-  ): Promise<void>;
+  logAudit: LogAudit;
   /** Reloads every list; reports its own failure. */
   refreshAllData(): Promise<void>;
   showToast(message: string, type: ToastType, duration?: number): void;

@@ -3,7 +3,7 @@
 // operations; users and settings go through `appStorage` directly.
 import type { HostUpdate } from '../host';
 import type { NewsItem, UpdateCheckOutcome, UpdateInfo } from '../news/types';
-import type { AuditAction, BusinessCollection, CollectionRecords } from '../types';
+import type { BusinessCollection, CollectionRecords, LogAudit } from '../types';
 
 /** The eighteen business collections, in load order; `auditLogs` is newest first. */
 export type BusinessLists = { [C in BusinessCollection]: CollectionRecords[C][] };
@@ -47,16 +47,7 @@ export type EntityInput<C extends BusinessCollection> = Partial<CollectionRecord
 export interface AppOperations {
   /** Reloads the eighteen lists; a failure shows a toast and keeps the old lists. */
   refreshAllData(): Promise<void>;
-  /** Writes one audit row; never fails. */
-  logAudit(
-    action: AuditAction,
-    entityType: string,
-    entityId: string,
-    entityLabel: string,
-    notes?: string,
-    previous?: unknown,
-    next?: unknown,
-  ): Promise<void>;
+  logAudit: LogAudit;
 
   // Change operations: write, one audit row, reload. Adapter errors reach the caller unchanged.
   createEntity<C extends BusinessCollection>(

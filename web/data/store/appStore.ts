@@ -8,10 +8,10 @@ import { generateNotifications } from '../rules/notifications';
 import type { RecordInput, StorageAdapter } from '../storage/adapter';
 import {
   BUSINESS_COLLECTIONS,
-  type AuditAction,
   type BackupDocument,
   type BusinessCollection,
   type CollectionRecords,
+  type LogAudit,
   type ToastType,
 } from '../types';
 import { errorText } from '../host';
@@ -152,15 +152,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   // ------------------------------------------------------------------- audit
 
-  async function logAudit(
-    action: AuditAction,
-    entityType: string,
-    entityId: string,
-    entityLabel: string,
-    notes?: string,
-    previous?: unknown,
-    next?: unknown,
-  ): Promise<void> {
+  const logAudit: LogAudit = async (action, entityType, entityId, entityLabel, notes, previous, next) => {
     try {
       await adapter.create('auditLogs', {
         id: auditId(),
@@ -176,7 +168,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     } catch (error) {
       console.error('Audit logger failed', error);
     }
-  }
+  };
 
   // ------------------------------------------------------- change operations
 
