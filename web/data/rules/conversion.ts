@@ -13,19 +13,21 @@ function amountFraction(amountMinor: number): Fraction {
   return fractionOf(amountMinor);
 }
 
-/**
- * amountMinor of `fromCode` in minor units of `toCode` at `rate` (units per US
- * dollar of the non-USD side). Between two non-USD currencies each side takes
- * its own list rate: `from` its list rate, else the given rate (the amount's own);
- * `to` its list rate, else 130.
- */
-export function convertAtRate(
+/** amountMinor of `fromCode` in minor units of `toCode`, given a rate in units per US dollar. */
+export type Conversion = (
   amountMinor: number,
   fromCode: string,
   toCode: string,
   rate: number | null | undefined,
   currencies: CurrencyList,
-): number {
+) => number;
+
+/**
+ * Converts at `rate`, the units per US dollar of the non-USD side. Between two
+ * non-USD currencies each side takes its own list rate: `from` its list rate,
+ * else the given rate (the amount's own); `to` its list rate, else 130.
+ */
+export const convertAtRate: Conversion = (amountMinor, fromCode, toCode, rate, currencies) => {
   if (fromCode === toCode) return amountMinor;
   const fromPrecision = precisionOf(currencies, fromCode);
   const toPrecision = precisionOf(currencies, toCode);
@@ -49,20 +51,14 @@ export function convertAtRate(
 
   const result = roundHalfUp(multiply(value, { num: pow10(toPrecision), den: 1n }));
   return Number(result);
-}
+};
 
 /**
  * Converts with the rate a money row stored for its own currency. A stored rate
  * is used only when the amount is not in US dollars; otherwise the non-USD side's
  * list rate, else 130.
  */
-export function convertAmount(
-  amountMinor: number,
-  fromCode: string,
-  toCode: string,
-  rate: number | null | undefined,
-  currencies: CurrencyList,
-): number {
+export const convertAmount: Conversion = (amountMinor, fromCode, toCode, rate, currencies) => {
   if (fromCode === toCode) return amountMinor;
   const given = positive(rate);
   const effective =
@@ -70,7 +66,7 @@ export function convertAmount(
       ? given
       : (listRateOf(currencies, fromCode !== 'USD' ? fromCode : toCode) ?? FALLBACK_RATE);
   return convertAtRate(amountMinor, fromCode, toCode, effective, currencies);
-}
+};
 
 /** The amount in SYP minor units; `rate` is the amount's own stored rate, if any. */
 export function convertToSyp(
