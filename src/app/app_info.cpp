@@ -1,6 +1,7 @@
 #include "app/app_info.h"
 
 #include "app/text_encoding.h"
+#include "common/app_version.h"
 #include "config/app_config.h"
 #include "db/database.h"
 
@@ -26,7 +27,7 @@ nlohmann::json app_info_json(const std::filesystem::path& data_dir,
         {"name", std::string(kAppName)},
         {"nameArabic", std::string(kAppNameArabic)},
         {"tagline", std::string(kAppTagline)},
-        {"version", std::string(APP_VERSION)},
+        {"version", std::string(kAppVersion)},
     };
 }
 

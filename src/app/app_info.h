@@ -10,9 +10,6 @@
 
 namespace zelvora::app {
 
-// The native side's own version text: in the application information, export
-// documents and backup names. The configuration carries its own version.
-inline constexpr std::string_view APP_VERSION = "1.2.0";
 inline constexpr std::string_view kAppName = "Zelvora";
 inline constexpr std::string_view kAppNameArabic = "زلفورا";
 inline constexpr std::string_view kAppTagline = "إدارة خدمات العملاء والاشتراكات";

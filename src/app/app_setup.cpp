@@ -11,9 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app_info.h"
 #include "app/file_io.h"
 #include "backup/backup_copies.h"
+#include "common/app_version.h"
 #include "config/app_config.h"
 #include "db/settings.h"
 
@@ -137,7 +137,7 @@ std::uint64_t read_auto_backup_keep(AppState& state) {
 
 Result<std::string> startup_auto_backup(AppState& state) {
     const std::uint64_t keep = read_auto_backup_keep(state);
-    return backup::create_auto_backup_tagged(*state.db, state.backup_dir, APP_VERSION, keep);
+    return backup::create_auto_backup_tagged(*state.db, state.backup_dir, kAppVersion, keep);
 }
 
 void start_startup_backup(AppState& state, std::chrono::milliseconds delay) {
@@ -160,7 +160,7 @@ void exit_app(AppState& state, AppHandle& app) {
     auto copy = [&]() -> Result<std::string> {
         try {
             const std::uint64_t keep = read_auto_backup_keep(state);
-            return backup::create_auto_backup_tagged(*state.db, state.backup_dir, APP_VERSION, keep);
+            return backup::create_auto_backup_tagged(*state.db, state.backup_dir, kAppVersion, keep);
         } catch (const std::exception& e) {
             return fail(e.what());
         }

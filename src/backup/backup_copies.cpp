@@ -171,7 +171,7 @@ Result<std::string> create_backup(db::Database& db, const fs::path& backup_dir, 
 
 Result<std::string> create_auto_backup(db::Database& db, const fs::path& backup_dir,
                                        std::optional<std::uint64_t> max_backups) {
-    return create_auto_backup_tagged(db, backup_dir, kAppVersionTag, max_backups.value_or(kDefaultAutoBackupKeep));
+    return create_auto_backup_tagged(db, backup_dir, kAppVersion, max_backups.value_or(kDefaultAutoBackupKeep));
 }
 
 Result<std::string> create_auto_backup_tagged(db::Database& db, const fs::path& backup_dir,

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/app_version.h"
 #include "common/result.h"
 
 namespace zelvora::db {
@@ -21,9 +22,7 @@ namespace zelvora::backup {
 
 namespace fs = std::filesystem;
 
-// Version tag of ordinary copies: the native side's own version.
-inline constexpr std::string_view kAppVersionTag = "1.2.0";
-// Version tag of the safety copy taken before a restore.
+// Ordinary copies are tagged with kAppVersion; this tags the safety copy taken before a restore.
 inline constexpr std::string_view kRestoreVersionTag = "restore";
 inline constexpr std::uint64_t kDefaultAutoBackupKeep = 7;
 inline constexpr std::uint64_t kRestoreSafetyKeep = 20;
@@ -57,9 +56,9 @@ Result<void> ensure_dir(const fs::path& dir);
 
 // A manual copy; answers the new file's full path.
 Result<std::string> create_backup(db::Database& db, const fs::path& backup_dir,
-                                  std::string_view version_tag = kAppVersionTag);
+                                  std::string_view version_tag = kAppVersion);
 
-// An automatic copy under the app version tag, then rotation keeping
+// An automatic copy tagged with the app version, then rotation keeping
 // `max_backups` automatic copies (absent: 7; 0: no rotation).
 Result<std::string> create_auto_backup(db::Database& db, const fs::path& backup_dir,
                                        std::optional<std::uint64_t> max_backups);

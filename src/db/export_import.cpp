@@ -16,6 +16,7 @@
 #include "backup/backup_copies.h"
 #include "backup/path_text.h"
 #include "backup/vacuum_copy.h"
+#include "common/app_version.h"
 #include "db/database.h"
 #include "db/db_error.h"
 #include "db/json_values.h"
@@ -248,7 +249,7 @@ Result<std::string> db_export_all_text(Database& db) {
         std::string document = R"({"appName":)";
         append_json_string(document, kProductName);
         document += R"(,"appVersion":)";
-        append_json_string(document, backup::kAppVersionTag);
+        append_json_string(document, kAppVersion);
         document += R"(,"checksum":)";
         append_json_string(document, sha256_hex(checksum_prefix, data));
         document += R"(,"data":)";

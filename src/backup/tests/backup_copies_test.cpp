@@ -29,8 +29,8 @@ protected:
 };
 
 TEST(BackupNamesTest, NamesFollowTheDocumentedForms) {
-    EXPECT_EQ(manual_backup_name("2026-03-14_093005", kAppVersionTag), "Zelvora_2026-03-14_093005_v1.2.0.sqlite");
-    EXPECT_EQ(auto_backup_name("2026-03-14_093005", kAppVersionTag), "auto_Zelvora_2026-03-14_093005_v1.2.0.sqlite");
+    EXPECT_EQ(manual_backup_name("2026-03-14_093005", kAppVersion), "Zelvora_2026-03-14_093005_v1.2.0.sqlite");
+    EXPECT_EQ(auto_backup_name("2026-03-14_093005", kAppVersion), "auto_Zelvora_2026-03-14_093005_v1.2.0.sqlite");
     EXPECT_EQ(auto_backup_name("2026-03-14_093005", kRestoreVersionTag),
               "auto_Zelvora_2026-03-14_093005_vrestore.sqlite");
 }
@@ -226,7 +226,7 @@ TEST_F(BackupCopiesTest, RotationKeepsTheNewestAutomaticCopiesAndMovesTheRest) {
     fs::create_directories(backups / ".trash");
     write_file(backups / ".trash" / "auto_Zelvora_2020-01-01_000000_v1.2.0.sqlite", "old trash");
     for (const char* stamp : {"2021-01-01_000000", "2022-01-01_000000", "2023-01-01_000000", "2024-01-01_000000"}) {
-        touch(auto_backup_name(stamp, kAppVersionTag));
+        touch(auto_backup_name(stamp, kAppVersion));
     }
     touch("Zelvora_2019-01-01_000000_v1.2.0.sqlite");
 
@@ -256,7 +256,7 @@ class RotationKeepTest : public BackupCopiesTest, public ::testing::WithParamInt
 TEST_P(RotationKeepTest, KeepCountDecidesHowManyStay) {
     for (int i = 0; i < GetParam().earlier; ++i) {
         touch(auto_backup_name("2020-01-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + "_000000",
-                               i % 2 ? kRestoreVersionTag : kAppVersionTag));
+                               i % 2 ? kRestoreVersionTag : kAppVersion));
     }
     auto made = create_auto_backup(*database, backups, GetParam().keep);
     ASSERT_TRUE(made.ok()) << made.error();
@@ -273,8 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Keep, RotationKeepTest,
 TEST_F(BackupCopiesTest, FailedMoveWarnsPerFileAndStillAnswersTheNewCopy) {
     fs::create_directories(backups);
     write_file(backups / ".trash", "a file where the folder should be");
-    touch(auto_backup_name("2020-01-01_000000", kAppVersionTag));
-    touch(auto_backup_name("2020-01-02_000000", kAppVersionTag));
+    touch(auto_backup_name("2020-01-01_000000", kAppVersion));
+    touch(auto_backup_name("2020-01-02_000000", kAppVersion));
 
     ::testing::internal::CaptureStderr();
     auto made = create_auto_backup(*database, backups, 1);
@@ -286,7 +286,7 @@ TEST_F(BackupCopiesTest, FailedMoveWarnsPerFileAndStillAnswersTheNewCopy) {
     EXPECT_NE(warnings.find(prefix + "auto_Zelvora_2020-01-02_000000_v1.2.0.sqlite to trash: Failed to move "),
               std::string::npos)
         << warnings;
-    EXPECT_TRUE(fs::exists(backups / auto_backup_name("2020-01-01_000000", kAppVersionTag)));
+    EXPECT_TRUE(fs::exists(backups / auto_backup_name("2020-01-01_000000", kAppVersion)));
 }
 
 TEST_F(BackupCopiesTest, CopyErrorsAnswerTheirTexts) {

@@ -224,11 +224,11 @@ TEST_F(RestoreTest, RestoredOlderCopyGainsTheCurrentColumns) {
 }
 
 TEST_F(RestoreTest, SafetyRotationKeepsTwentyAndMayMoveTheCopyBeingRestored) {
-    const std::string copy = make_copy(auto_backup_name("2019-01-01_000000", kAppVersionTag));
+    const std::string copy = make_copy(auto_backup_name("2019-01-01_000000", kAppVersion));
     for (int day = 1; day <= 20; ++day) {
         write_file(backups / auto_backup_name("2021-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
                                                   "_000000",
-                                              kAppVersionTag),
+                                              kAppVersion),
                    "x");
     }
     exec(*database, "DELETE FROM customers;");

@@ -221,7 +221,7 @@ TEST_F(CrashTest, KilledCopyNeverLeavesAHalfWrittenCopyUnderItsName) {
         [&](const fs::path& work) {
             // Older automatic copies so that rotation runs too.
             for (const char* stamp : {"2020-01-01_000000", "2020-01-02_000000"}) {
-                fs::copy_file(before_file, work / "Backups" / auto_backup_name(stamp, kAppVersionTag));
+                fs::copy_file(before_file, work / "Backups" / auto_backup_name(stamp, kAppVersion));
             }
         },
         [&](db::Database& d, const fs::path& work) { (void)create_auto_backup(d, work / "Backups", 2); },
