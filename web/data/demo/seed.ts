@@ -6,23 +6,37 @@ import { DEFAULT_CURRENCIES } from '../rules/money';
 import type { StorageAdapter } from '../storage/adapter';
 import type {
   AuditLogEntry,
+  BillingType,
   CollectionRecords,
   CommunicationLog,
   CompanyPayable,
+  ContactChannel,
   Currency,
+  CustomFieldDefinition,
+  CustomFieldType,
   Customer,
   CustomerService,
+  CustomerType,
+  DeliveryType,
+  DurationUnit,
   FinancialObligation,
   MessageTemplate,
   NotificationInstance,
   NotificationRule,
+  ObligationStatus,
+  ObligationType,
   PaymentAllocation,
   PaymentMade,
+  PaymentMethod,
   PaymentReceived,
+  RenewalStatus,
   ServiceCategory,
   ServiceCycle,
   ServiceDefinition,
+  ServiceStatus,
   Task,
+  TaskPriority,
+  TaskStatus,
 } from '../types';
 
 /** The collections the seed fills, in the order it writes them. */
@@ -62,11 +76,133 @@ const DAY_MS = 86_400_000;
 
 const demo = (text: string) => `${text}${DEMO_MARKER}`;
 
+/** A custom field of a service definition; only a select has options. */
+function field(id: string, name: string, label: string, type: CustomFieldType, required: boolean, options: string[] = []): CustomFieldDefinition {
+  return { id, name, label, type, required, options };
+}
+
+/** The customer a record belongs to, its service and, where there is one, the service's cycle. */
+type Links = [customerId: string, customerServiceId: string, serviceCycleId?: string];
+type Money = [amountMinor: number, currencyCode: string];
+
+const cycleOf = (serviceCycleId: string | undefined) => (serviceCycleId ? { serviceCycleId } : {});
+
+/**
+ * Builders of the records that come in numbers, all stamped with the seed moment:
+ * the arguments follow the table's column order.
+ */
+function recordBuilders(stamp: string) {
+  const stamped = { createdAt: stamp, updatedAt: stamp };
+
+  const definition = (
+    id: string,
+    code: string,
+    name: string,
+    categoryId: string,
+    description: string,
+    [deliveryType, billingType, defaultDurationValue, defaultDurationUnit]: [DeliveryType, BillingType, number, DurationUnit],
+    renewable: boolean,
+    defaultStatus: ServiceStatus,
+    customFields: CustomFieldDefinition[],
+  ): ServiceDefinition => ({
+    id, code, name: demo(name), categoryId, description, deliveryType, billingType, defaultDurationValue,
+    defaultDurationUnit, renewable, defaultStatus, customFields, active: true, ...stamped,
+  });
+
+  const customer = (
+    id: string,
+    customerCode: string,
+    customerType: CustomerType,
+    name: string,
+    company: [companyName: string, contactPerson: string] | null,
+    [mobile, email, city, address]: [string, string, string, string],
+    customerSource: string,
+    preferredContactChannel: ContactChannel,
+    notes: string,
+  ): Customer => ({
+    id, customerCode, customerType, name: demo(name),
+    ...(company ? { companyName: company[0], contactPerson: company[1] } : {}),
+    mobile, email, city, address, customerSource, preferredContactChannel, notes,
+    whatsappNumber: mobile, country: 'سوريا', status: 'active', ...stamped,
+  });
+
+  const customerService = (
+    id: string,
+    customerId: string,
+    serviceDefinitionId: string,
+    title: string,
+    description: string,
+    dates: Pick<CustomerService, 'orderDate' | 'startDate' | 'expectedDeliveryDate' | 'endDate'>,
+    [status, renewalStatus, renewable]: [ServiceStatus, RenewalStatus, boolean],
+    assignedEmployeeName: string,
+    details: Pick<CustomerService, 'requirements' | 'agreementTerms' | 'customFieldValues'>,
+  ): CustomerService => ({
+    id, customerId, serviceDefinitionId, title: demo(title), description, ...dates,
+    status, renewalStatus, renewable, assignedEmployeeName, ...details, ...stamped,
+  });
+
+  const task = (
+    id: string,
+    title: string,
+    description: string,
+    [customerId, customerServiceId, serviceCycleId]: Links,
+    [priority, status, progress]: [TaskPriority, TaskStatus, number],
+    dates: Pick<Task, 'startDate' | 'dueDate' | 'completedAt'>,
+    checklist: Array<[text: string, done: boolean]>,
+  ): Task => ({
+    id, title: demo(title), description, customerId, customerServiceId, ...cycleOf(serviceCycleId),
+    priority, status, progress, ...dates, checklist: checklist.map(([text, done]) => ({ text, done })),
+    recurring: false, ...stamped,
+  });
+
+  const obligation = (
+    id: string,
+    [customerId, customerServiceId, serviceCycleId]: Links,
+    type: ObligationType,
+    description: string,
+    [amountMinor, currencyCode]: Money,
+    [issueDate, dueDate]: [string, string],
+    status: ObligationStatus,
+  ): FinancialObligation => ({
+    id, customerId, customerServiceId, ...cycleOf(serviceCycleId), type, description,
+    amountMinor, currencyCode, issueDate, dueDate, status, ...stamped,
+  });
+
+  const payment = (
+    id: string,
+    customerId: string,
+    paymentDate: string,
+    [amountMinor, currencyCode]: Money,
+    [paymentMethod, referenceNumber]: [PaymentMethod, string],
+    notes: string,
+  ): PaymentReceived => ({
+    id, customerId, paymentDate, amountMinor, currencyCode, paymentMethod, referenceNumber, notes, createdAt: stamp,
+  });
+
+  const rule = (
+    id: string,
+    entityType: string,
+    eventType: string,
+    daysOffset: number,
+    priority: string,
+    messageTemplateId: string,
+  ): NotificationRule => ({ id, entityType, eventType, daysOffset, priority, active: true, messageTemplateId });
+
+  // The table requires createdAt, so the templates carry the seed moment too.
+  const template = (id: string, name: string, ...lines: string[]): MessageTemplate => ({
+    id, name, body: lines.join('\n'), createdAt: stamp,
+  });
+
+  return { definition, customer, customerService, task, obligation, payment, rule, template };
+}
+
 /** The demonstration records as of `now` (dates are UTC calendar days around it). */
 export function buildDemoSeedData(now: Date = new Date()): DemoSeedData {
   const stamp = now.toISOString();
   const day = (offset: number) => new Date(now.getTime() + offset * DAY_MS).toISOString().slice(0, 10);
   const created = { createdAt: stamp, updatedAt: stamp };
+
+  const { definition, customer, customerService, task, obligation, payment, rule, template } = recordBuilders(stamp);
 
   const currencies: Currency[] = DEFAULT_CURRENCIES.map(({ exchangeRateUsd: _rate, ...currency }) => ({ ...currency }));
 
@@ -79,231 +215,77 @@ export function buildDemoSeedData(now: Date = new Date()): DemoSeedData {
   ].map((category) => ({ ...category, createdAt: stamp }));
 
   const serviceDefinitions: ServiceDefinition[] = [
-    {
-      id: 'def-cloud-hosting',
-      code: 'SRV-HOST',
-      name: demo('استضافة سحابية سنوية'),
-      categoryId: 'cat-hosting',
-      description: 'استضافة موقع على خادم سحابي مع نسخ احتياطي يومي وشهادة أمان.',
-      deliveryType: 'recurring',
-      billingType: 'recurring',
-      defaultDurationValue: 1,
-      defaultDurationUnit: 'year',
-      renewable: true,
-      defaultStatus: 'active',
-      customFields: [
-        { id: 'field-host-domain', name: 'domain_name', label: 'اسم النطاق', type: 'text', required: true, options: [] },
-        { id: 'field-host-storage', name: 'storage_gb', label: 'المساحة التخزينية (غيغابايت)', type: 'number', required: true, options: [] },
-      ],
-    },
-    {
-      id: 'def-domain-reg',
-      code: 'SRV-DOM',
-      name: demo('تسجيل نطاق سنوي'),
-      categoryId: 'cat-domains',
-      description: 'حجز نطاق وتجديده سنوياً مع حماية من النقل غير المصرح به.',
-      deliveryType: 'recurring',
-      billingType: 'fixed',
-      defaultDurationValue: 1,
-      defaultDurationUnit: 'year',
-      renewable: true,
-      defaultStatus: 'active',
-      customFields: [
-        { id: 'field-dom-name', name: 'domain_locked', label: 'النطاق المحجوز', type: 'text', required: true, options: [] },
-        {
-          id: 'field-dom-registrar',
-          name: 'registrar',
-          label: 'جهة التسجيل',
-          type: 'select',
-          required: true,
-          options: ['Registrar One', 'NameHub', 'DomainPoint', 'نورفكس لابز'],
-        },
-      ],
-    },
-    {
-      id: 'def-web-dev',
-      code: 'SRV-WEBDEV',
-      name: demo('تطوير موقع إلكتروني'),
-      categoryId: 'cat-dev',
-      description: 'تصميم وبرمجة موقع متجاوب مع لوحة تحكم لإدارة المحتوى.',
-      deliveryType: 'project',
-      billingType: 'installments',
-      defaultDurationValue: 45,
-      defaultDurationUnit: 'day',
-      renewable: false,
-      defaultStatus: 'in_progress',
-      customFields: [
-        { id: 'field-dev-stack', name: 'tech_stack', label: 'التقنيات المستخدمة', type: 'text', required: false, options: [] },
-        { id: 'field-dev-design', name: 'design_link', label: 'رابط التصميم', type: 'url', required: false, options: [] },
-      ],
-    },
-    {
-      id: 'def-ad-campaign',
-      code: 'SRV-CAMP',
-      name: demo('حملة إعلانية ممولة'),
-      categoryId: 'cat-marketing',
-      description: 'إعداد حملة إعلانية شهرية ومتابعة نتائجها وتقرير أدائها.',
-      deliveryType: 'campaign',
-      billingType: 'variable',
-      defaultDurationValue: 1,
-      defaultDurationUnit: 'month',
-      renewable: true,
-      defaultStatus: 'active',
-      customFields: [
-        {
-          id: 'field-camp-platform',
-          name: 'platform',
-          label: 'المنصة الإعلانية',
-          type: 'select',
-          required: true,
-          options: ['Facebook', 'Instagram', 'Google Ads', 'TikTok'],
-        },
-        { id: 'field-camp-budget', name: 'ad_budget', label: 'ميزانية الإعلان (دولار)', type: 'number', required: true, options: [] },
-      ],
-    },
-    {
-      id: 'def-logo-design',
-      code: 'SRV-DSG',
-      name: demo('تصميم شعار وهوية'),
-      categoryId: 'cat-design',
-      description: 'تصميم شعار مع دليل ألوان وخطوط للعلامة التجارية.',
-      deliveryType: 'one_time',
-      billingType: 'fixed',
-      defaultDurationValue: 10,
-      defaultDurationUnit: 'day',
-      renewable: false,
-      defaultStatus: 'in_progress',
-      customFields: [
-        { id: 'field-dsg-colors', name: 'brand_colors', label: 'ألوان العلامة التجارية', type: 'text', required: false, options: [] },
-      ],
-    },
-  ].map((definition) => ({ ...definition, active: true, ...created }));
+    definition('def-cloud-hosting', 'SRV-HOST', 'استضافة سحابية سنوية', 'cat-hosting',
+      'استضافة موقع على خادم سحابي مع نسخ احتياطي يومي وشهادة أمان.',
+      ['recurring', 'recurring', 1, 'year'], true, 'active', [
+        field('field-host-domain', 'domain_name', 'اسم النطاق', 'text', true),
+        field('field-host-storage', 'storage_gb', 'المساحة التخزينية (غيغابايت)', 'number', true),
+      ]),
+    definition('def-domain-reg', 'SRV-DOM', 'تسجيل نطاق سنوي', 'cat-domains',
+      'حجز نطاق وتجديده سنوياً مع حماية من النقل غير المصرح به.',
+      ['recurring', 'fixed', 1, 'year'], true, 'active', [
+        field('field-dom-name', 'domain_locked', 'النطاق المحجوز', 'text', true),
+        field('field-dom-registrar', 'registrar', 'جهة التسجيل', 'select', true, ['Registrar One', 'NameHub', 'DomainPoint', 'نورفكس لابز']),
+      ]),
+    definition('def-web-dev', 'SRV-WEBDEV', 'تطوير موقع إلكتروني', 'cat-dev',
+      'تصميم وبرمجة موقع متجاوب مع لوحة تحكم لإدارة المحتوى.',
+      ['project', 'installments', 45, 'day'], false, 'in_progress', [
+        field('field-dev-stack', 'tech_stack', 'التقنيات المستخدمة', 'text', false),
+        field('field-dev-design', 'design_link', 'رابط التصميم', 'url', false),
+      ]),
+    definition('def-ad-campaign', 'SRV-CAMP', 'حملة إعلانية ممولة', 'cat-marketing',
+      'إعداد حملة إعلانية شهرية ومتابعة نتائجها وتقرير أدائها.',
+      ['campaign', 'variable', 1, 'month'], true, 'active', [
+        field('field-camp-platform', 'platform', 'المنصة الإعلانية', 'select', true, ['Facebook', 'Instagram', 'Google Ads', 'TikTok']),
+        field('field-camp-budget', 'ad_budget', 'ميزانية الإعلان (دولار)', 'number', true),
+      ]),
+    definition('def-logo-design', 'SRV-DSG', 'تصميم شعار وهوية', 'cat-design',
+      'تصميم شعار مع دليل ألوان وخطوط للعلامة التجارية.',
+      ['one_time', 'fixed', 10, 'day'], false, 'in_progress', [
+        field('field-dsg-colors', 'brand_colors', 'ألوان العلامة التجارية', 'text', false),
+      ]),
+  ];
 
   const customers: Customer[] = [
-    {
-      id: 'cust-1',
-      customerCode: 'CUST-101',
-      customerType: 'company',
-      name: demo('شركة الياسمين للتجارة'),
-      companyName: 'شركة الياسمين للتجارة العامة',
-      contactPerson: 'سامر الخطيب',
-      mobile: '+963944123456',
-      email: 'info@yasmin-trade.sy',
-      city: 'دمشق',
-      address: 'دمشق، المزة، شارع الجلاء، بناء 12',
-      customerSource: 'توصية من عميل',
-      preferredContactChannel: 'whatsapp',
-      notes: 'عميل دائم يفضل التواصل صباحاً.',
-    },
-    {
-      id: 'cust-2',
-      customerCode: 'CUST-102',
-      customerType: 'company',
-      name: demo('مؤسسة الشهباء للإلكترونيات'),
-      companyName: 'مؤسسة الشهباء للإلكترونيات',
-      contactPerson: 'رنا حداد',
-      mobile: '+963933654321',
-      email: 'contact@shahba-electronics.sy',
-      city: 'حلب',
-      address: 'حلب، العزيزية، شارع القوتلي، مكتب 4',
-      customerSource: 'إعلان على فيسبوك',
-      preferredContactChannel: 'whatsapp',
-      notes: 'يحتاج تذكيراً قبل موعد تجديد النطاق.',
-    },
-    {
-      id: 'cust-3',
-      customerCode: 'CUST-103',
-      customerType: 'individual',
-      name: demo('محمد العلي'),
-      mobile: '+963955778899',
-      email: 'm.alali@example.com',
-      city: 'حمص',
-      address: 'حمص، الإنشاءات، شارع الحضارة',
-      customerSource: 'زيارة المكتب',
-      preferredContactChannel: 'phone',
-      notes: 'يدفع على أقساط حسب مراحل المشروع.',
-    },
-    {
-      id: 'cust-4',
-      customerCode: 'CUST-104',
-      customerType: 'individual',
-      name: demo('لينا يوسف'),
-      mobile: '+963988112233',
-      email: 'lina.yousef@example.com',
-      city: 'اللاذقية',
-      address: 'اللاذقية، الزراعة، قرب دوار الأزهري',
-      customerSource: 'موقع الشركة',
-      preferredContactChannel: 'whatsapp',
-      notes: 'مهتمة بخدمات التصميم.',
-    },
-  ].map((customer) => ({ ...customer, whatsappNumber: customer.mobile, country: 'سوريا', status: 'active', ...created }));
+    customer('cust-1', 'CUST-101', 'company', 'شركة الياسمين للتجارة', ['شركة الياسمين للتجارة العامة', 'سامر الخطيب'],
+      ['+963944123456', 'info@yasmin-trade.sy', 'دمشق', 'دمشق، المزة، شارع الجلاء، بناء 12'],
+      'توصية من عميل', 'whatsapp', 'عميل دائم يفضل التواصل صباحاً.'),
+    customer('cust-2', 'CUST-102', 'company', 'مؤسسة الشهباء للإلكترونيات', ['مؤسسة الشهباء للإلكترونيات', 'رنا حداد'],
+      ['+963933654321', 'contact@shahba-electronics.sy', 'حلب', 'حلب، العزيزية، شارع القوتلي، مكتب 4'],
+      'إعلان على فيسبوك', 'whatsapp', 'يحتاج تذكيراً قبل موعد تجديد النطاق.'),
+    customer('cust-3', 'CUST-103', 'individual', 'محمد العلي', null,
+      ['+963955778899', 'm.alali@example.com', 'حمص', 'حمص، الإنشاءات، شارع الحضارة'],
+      'زيارة المكتب', 'phone', 'يدفع على أقساط حسب مراحل المشروع.'),
+    customer('cust-4', 'CUST-104', 'individual', 'لينا يوسف', null,
+      ['+963988112233', 'lina.yousef@example.com', 'اللاذقية', 'اللاذقية، الزراعة، قرب دوار الأزهري'],
+      'موقع الشركة', 'whatsapp', 'مهتمة بخدمات التصميم.'),
+  ];
 
   const customerServices: CustomerService[] = [
-    {
-      id: 'cs-hosting-1',
-      customerId: 'cust-1',
-      serviceDefinitionId: 'def-cloud-hosting',
-      title: demo('استضافة موقع الياسمين'),
-      description: 'استضافة سحابية للموقع الرسمي مع بريد إلكتروني للشركة.',
-      orderDate: day(-340),
-      startDate: day(-340),
-      expectedDeliveryDate: day(-338),
-      endDate: day(25),
-      status: 'active',
-      renewalStatus: 'pending',
-      renewable: true,
-      assignedEmployeeName: 'أحمد السيد',
-      requirements: 'عشرون غيغابايت تخزين، خمسة حسابات بريد، شهادة SSL.',
-      agreementTerms: 'يُدفع الاشتراك سنوياً مقدماً ويُجدد تلقائياً ما لم يُبلغ العميل قبل شهر.',
-      customFieldValues: { domain_name: 'yasmin-trade.sy', storage_gb: 20 },
-    },
-    {
-      id: 'cs-domain-1',
-      customerId: 'cust-2',
-      serviceDefinitionId: 'def-domain-reg',
-      title: demo('نطاق الشهباء للإلكترونيات'),
-      description: 'تسجيل نطاق الموقع التجاري للمؤسسة.',
-      orderDate: day(-361),
-      startDate: day(-361),
-      endDate: day(-1),
-      status: 'expired',
-      renewalStatus: 'pending',
-      renewable: true,
-      assignedEmployeeName: 'رامي حسن',
-      customFieldValues: { domain_locked: 'shahba-electronics.sy', registrar: 'NameHub' },
-    },
-    {
-      id: 'cs-webdev-1',
-      customerId: 'cust-3',
-      serviceDefinitionId: 'def-web-dev',
-      title: demo('موقع شخصي لمحمد العلي'),
-      description: 'موقع تعريفي بأعمال العميل مع معرض صور ونموذج تواصل.',
-      orderDate: day(-15),
-      startDate: day(-15),
-      expectedDeliveryDate: day(30),
-      status: 'in_progress',
-      renewalStatus: 'not_renewing',
-      renewable: false,
-      assignedEmployeeName: 'سارة منصور',
-      customFieldValues: { tech_stack: 'React, Node.js', design_link: 'https://design.example.com/alali-site' },
-    },
-    {
-      id: 'cs-campaign-1',
-      customerId: 'cust-1',
-      serviceDefinitionId: 'def-ad-campaign',
-      title: demo('حملة إطلاق منتجات الياسمين'),
-      description: 'حملة إعلانية لشهر واحد للترويج للمنتجات الجديدة.',
-      orderDate: day(0),
-      startDate: day(0),
-      expectedDeliveryDate: day(30),
-      endDate: day(30),
-      status: 'active',
-      renewalStatus: 'pending',
-      renewable: true,
-      assignedEmployeeName: 'أحمد السيد',
-      customFieldValues: { platform: 'Instagram', ad_budget: 450 },
-    },
-  ].map((service) => ({ ...service, ...created }));
+    customerService('cs-hosting-1', 'cust-1', 'def-cloud-hosting', 'استضافة موقع الياسمين',
+      'استضافة سحابية للموقع الرسمي مع بريد إلكتروني للشركة.',
+      { orderDate: day(-340), startDate: day(-340), expectedDeliveryDate: day(-338), endDate: day(25) },
+      ['active', 'pending', true], 'أحمد السيد', {
+        requirements: 'عشرون غيغابايت تخزين، خمسة حسابات بريد، شهادة SSL.',
+        agreementTerms: 'يُدفع الاشتراك سنوياً مقدماً ويُجدد تلقائياً ما لم يُبلغ العميل قبل شهر.',
+        customFieldValues: { domain_name: 'yasmin-trade.sy', storage_gb: 20 },
+      }),
+    customerService('cs-domain-1', 'cust-2', 'def-domain-reg', 'نطاق الشهباء للإلكترونيات',
+      'تسجيل نطاق الموقع التجاري للمؤسسة.',
+      { orderDate: day(-361), startDate: day(-361), endDate: day(-1) },
+      ['expired', 'pending', true], 'رامي حسن',
+      { customFieldValues: { domain_locked: 'shahba-electronics.sy', registrar: 'NameHub' } }),
+    customerService('cs-webdev-1', 'cust-3', 'def-web-dev', 'موقع شخصي لمحمد العلي',
+      'موقع تعريفي بأعمال العميل مع معرض صور ونموذج تواصل.',
+      { orderDate: day(-15), startDate: day(-15), expectedDeliveryDate: day(30) },
+      ['in_progress', 'not_renewing', false], 'سارة منصور',
+      { customFieldValues: { tech_stack: 'React, Node.js', design_link: 'https://design.example.com/alali-site' } }),
+    customerService('cs-campaign-1', 'cust-1', 'def-ad-campaign', 'حملة إطلاق منتجات الياسمين',
+      'حملة إعلانية لشهر واحد للترويج للمنتجات الجديدة.',
+      { orderDate: day(0), startDate: day(0), expectedDeliveryDate: day(30), endDate: day(30) },
+      ['active', 'pending', true], 'أحمد السيد',
+      { customFieldValues: { platform: 'Instagram', ad_budget: 450 } }),
+  ];
 
   const serviceCycles: ServiceCycle[] = [
     { id: 'cycle-host-1', customerServiceId: 'cs-hosting-1', cycleNumber: 1, startDate: day(-340), endDate: day(25), status: 'active' },
@@ -311,138 +293,34 @@ export function buildDemoSeedData(now: Date = new Date()): DemoSeedData {
   ].map((cycle) => ({ ...cycle, renewalDecision: 'pending', createdAt: stamp }));
 
   const tasks: Task[] = [
-    {
-      id: 'task-1',
-      title: demo('تجهيز خادم استضافة الياسمين'),
-      description: 'إعداد حساب الاستضافة ونقل الموقع وتفعيل البريد.',
-      customerId: 'cust-1',
-      customerServiceId: 'cs-hosting-1',
-      serviceCycleId: 'cycle-host-1',
-      priority: 'high',
-      status: 'completed',
-      progress: 100,
-      startDate: day(-339),
-      dueDate: day(-335),
-      completedAt: day(-336),
-      checklist: [
-        { text: 'إنشاء حساب الاستضافة', done: true },
-        { text: 'ربط النطاق بالخادم', done: true },
-        { text: 'تفعيل شهادة SSL', done: true },
-      ],
-    },
-    {
-      id: 'task-2',
-      title: demo('برمجة صفحات موقع محمد العلي'),
-      description: 'تنفيذ الصفحات حسب التصميم المعتمد وربط نموذج التواصل.',
-      customerId: 'cust-3',
-      customerServiceId: 'cs-webdev-1',
-      priority: 'normal',
-      status: 'in_progress',
-      progress: 60,
-      startDate: day(-10),
-      dueDate: day(5),
-      checklist: [
-        { text: 'الصفحة الرئيسية', done: true },
-        { text: 'معرض الأعمال', done: true },
-        { text: 'نموذج التواصل', done: false },
-      ],
-    },
-    {
-      id: 'task-3',
-      title: demo('متابعة تجديد نطاق الشهباء'),
-      description: 'التواصل مع العميل لتجديد النطاق قبل حذفه من جهة التسجيل.',
-      customerId: 'cust-2',
-      customerServiceId: 'cs-domain-1',
-      serviceCycleId: 'cycle-dom-1',
-      priority: 'urgent',
-      status: 'new',
-      progress: 0,
-      startDate: day(-3),
-      dueDate: day(-1),
-      checklist: [
-        { text: 'الاتصال بالعميل', done: false },
-        { text: 'إرسال فاتورة التجديد', done: false },
-        { text: 'تجديد النطاق لدى جهة التسجيل', done: false },
-      ],
-    },
-  ].map((task) => ({ ...task, recurring: false, ...created }));
+    task('task-1', 'تجهيز خادم استضافة الياسمين', 'إعداد حساب الاستضافة ونقل الموقع وتفعيل البريد.',
+      ['cust-1', 'cs-hosting-1', 'cycle-host-1'], ['high', 'completed', 100],
+      { startDate: day(-339), dueDate: day(-335), completedAt: day(-336) },
+      [['إنشاء حساب الاستضافة', true], ['ربط النطاق بالخادم', true], ['تفعيل شهادة SSL', true]]),
+    task('task-2', 'برمجة صفحات موقع محمد العلي', 'تنفيذ الصفحات حسب التصميم المعتمد وربط نموذج التواصل.',
+      ['cust-3', 'cs-webdev-1'], ['normal', 'in_progress', 60],
+      { startDate: day(-10), dueDate: day(5) },
+      [['الصفحة الرئيسية', true], ['معرض الأعمال', true], ['نموذج التواصل', false]]),
+    task('task-3', 'متابعة تجديد نطاق الشهباء', 'التواصل مع العميل لتجديد النطاق قبل حذفه من جهة التسجيل.',
+      ['cust-2', 'cs-domain-1', 'cycle-dom-1'], ['urgent', 'new', 0],
+      { startDate: day(-3), dueDate: day(-1) },
+      [['الاتصال بالعميل', false], ['إرسال فاتورة التجديد', false], ['تجديد النطاق لدى جهة التسجيل', false]]),
+  ];
 
   const financialObligations: FinancialObligation[] = [
-    {
-      id: 'ob-host-1',
-      customerId: 'cust-1',
-      customerServiceId: 'cs-hosting-1',
-      serviceCycleId: 'cycle-host-1',
-      type: 'recurring',
-      description: 'رسوم الاستضافة السحابية للسنة الأولى',
-      amountMinor: 12000,
-      currencyCode: 'USD',
-      issueDate: day(-340),
-      dueDate: day(-310),
-      status: 'paid',
-    },
-    {
-      id: 'ob-dom-1',
-      customerId: 'cust-2',
-      customerServiceId: 'cs-domain-1',
-      serviceCycleId: 'cycle-dom-1',
-      type: 'fixed',
-      description: 'رسوم تسجيل النطاق السنوية',
-      amountMinor: 1500,
-      currencyCode: 'USD',
-      issueDate: day(-361),
-      dueDate: day(-331),
-      status: 'overdue',
-    },
-    {
-      id: 'ob-webdev-setup',
-      customerId: 'cust-3',
-      customerServiceId: 'cs-webdev-1',
-      type: 'installment',
-      description: 'الدفعة الأولى لتطوير الموقع (بدء العمل)',
-      amountMinor: 1500000,
-      currencyCode: 'SYP',
-      issueDate: day(-15),
-      dueDate: day(-12),
-      status: 'partially_paid',
-    },
-    {
-      id: 'ob-webdev-delivery',
-      customerId: 'cust-3',
-      customerServiceId: 'cs-webdev-1',
-      type: 'installment',
-      description: 'الدفعة الثانية لتطوير الموقع (التسليم)',
-      amountMinor: 2000000,
-      currencyCode: 'SYP',
-      issueDate: day(-15),
-      dueDate: day(30),
-      status: 'pending',
-    },
-  ].map((obligation) => ({ ...obligation, ...created }));
+    obligation('ob-host-1', ['cust-1', 'cs-hosting-1', 'cycle-host-1'], 'recurring', 'رسوم الاستضافة السحابية للسنة الأولى',
+      [12000, 'USD'], [day(-340), day(-310)], 'paid'),
+    obligation('ob-dom-1', ['cust-2', 'cs-domain-1', 'cycle-dom-1'], 'fixed', 'رسوم تسجيل النطاق السنوية',
+      [1500, 'USD'], [day(-361), day(-331)], 'overdue'),
+    obligation('ob-webdev-setup', ['cust-3', 'cs-webdev-1'], 'installment', 'الدفعة الأولى لتطوير الموقع (بدء العمل)',
+      [1500000, 'SYP'], [day(-15), day(-12)], 'partially_paid'),
+    obligation('ob-webdev-delivery', ['cust-3', 'cs-webdev-1'], 'installment', 'الدفعة الثانية لتطوير الموقع (التسليم)',
+      [2000000, 'SYP'], [day(-15), day(30)], 'pending'),
+  ];
 
   const paymentsReceived: PaymentReceived[] = [
-    {
-      id: 'pay-host-1',
-      customerId: 'cust-1',
-      paymentDate: day(-335),
-      amountMinor: 12000,
-      currencyCode: 'USD',
-      paymentMethod: 'western_union',
-      referenceNumber: 'WU-4821-7730',
-      notes: 'تسديد كامل رسوم الاستضافة.',
-      createdAt: stamp,
-    },
-    {
-      id: 'pay-webdev-1',
-      customerId: 'cust-3',
-      paymentDate: day(-12),
-      amountMinor: 1000000,
-      currencyCode: 'SYP',
-      paymentMethod: 'hawala',
-      referenceNumber: 'HW-2024-0193',
-      notes: 'دفعة جزئية من القسط الأول.',
-      createdAt: stamp,
-    },
+    payment('pay-host-1', 'cust-1', day(-335), [12000, 'USD'], ['western_union', 'WU-4821-7730'], 'تسديد كامل رسوم الاستضافة.'),
+    payment('pay-webdev-1', 'cust-3', day(-12), [1000000, 'SYP'], ['hawala', 'HW-2024-0193'], 'دفعة جزئية من القسط الأول.'),
   ];
 
   const paymentAllocations: PaymentAllocation[] = [
@@ -465,15 +343,6 @@ export function buildDemoSeedData(now: Date = new Date()): DemoSeedData {
     },
   ];
 
-  const rule = (
-    id: string,
-    entityType: string,
-    eventType: string,
-    daysOffset: number,
-    priority: string,
-    messageTemplateId: string,
-  ): NotificationRule => ({ id, entityType, eventType, daysOffset, priority, active: true, messageTemplateId });
-
   const notificationRules: NotificationRule[] = [
     rule('rule-srv-30', 'customer_service', 'expiry', 30, 'normal', 'tmpl-host-expiry'),
     rule('rule-srv-15', 'customer_service', 'expiry', 15, 'high', 'tmpl-host-expiry'),
@@ -486,54 +355,38 @@ export function buildDemoSeedData(now: Date = new Date()): DemoSeedData {
     rule('rule-ob-neg7', 'financial_obligation', 'overdue', -7, 'urgent', 'tmpl-payment-demand'),
   ];
 
-  // The table requires createdAt, so the templates carry the seed moment too.
   const messageTemplates: MessageTemplate[] = [
-    {
-      id: 'tmpl-host-expiry',
-      name: 'إنذار اقتراب انتهاء الاستضافة [DEMO]',
-      body: [
-        'عزيزنا العميل {{customerName}}،',
-        '',
-        'نود إعلامك بأن خدمة الاستضافة الخاصة بك ({{serviceName}}) ستنتهي خلال {{daysRemaining}} أيام (تاريخ الانتهاء: {{endDate}}).',
-        '',
-        'يرجى التنسيق معنا لتجديد الخدمة قبل توقف الموقع ونطاق العمل الخاص بك.',
-        '',
-        'فريق العمليات - نورفكس لابز',
-      ].join('\n'),
-    },
-    {
-      id: 'tmpl-payment-demand',
-      name: 'مطالبة بدفعة مستحقة [DEMO]',
-      body: [
-        'السيد/الشركة: {{customerName}} المحترمين،',
-        '',
-        'تحية طيبة وبعد،',
-        '',
-        'نذكركم بوجود مستحق مالي مستحق الدفع بموجب الاتفاق المشترك:',
-        '- التفاصيل: {{serviceName}}',
-        '- المبلغ المستحق: {{amountDue}}',
-        '- تاريخ الاستحقاق: {{endDate}}',
-        '',
-        'يرجى تسديد المبلغ المذكور عبر الحوالات البنكية أو نقداً لتجنب تعليق الخدمات.',
-        '',
-        'شاكرين تعاونكم المستمر معنا.',
-        'نورفكس لابز',
-      ].join('\n'),
-    },
-    {
-      id: 'tmpl-payment-confirm',
-      name: 'تأكيد استلام دفعة [DEMO]',
-      body: [
-        'المحترم {{customerName}}،',
-        '',
-        'نشكركم على ثقتكم الغالية. تم استلام وتوثيق الدفعة المالية بنجاح بقيمة {{amountDue}}.',
-        '',
-        'تم تخصيص المبلغ للحساب الخاص بكم.',
-        '',
-        'نورفكس لابز',
-      ].join('\n'),
-    },
-  ].map((template) => ({ ...template, createdAt: stamp }));
+    template('tmpl-host-expiry', 'إنذار اقتراب انتهاء الاستضافة [DEMO]',
+      'عزيزنا العميل {{customerName}}،',
+      '',
+      'نود إعلامك بأن خدمة الاستضافة الخاصة بك ({{serviceName}}) ستنتهي خلال {{daysRemaining}} أيام (تاريخ الانتهاء: {{endDate}}).',
+      '',
+      'يرجى التنسيق معنا لتجديد الخدمة قبل توقف الموقع ونطاق العمل الخاص بك.',
+      '',
+      'فريق العمليات - نورفكس لابز'),
+    template('tmpl-payment-demand', 'مطالبة بدفعة مستحقة [DEMO]',
+      'السيد/الشركة: {{customerName}} المحترمين،',
+      '',
+      'تحية طيبة وبعد،',
+      '',
+      'نذكركم بوجود مستحق مالي مستحق الدفع بموجب الاتفاق المشترك:',
+      '- التفاصيل: {{serviceName}}',
+      '- المبلغ المستحق: {{amountDue}}',
+      '- تاريخ الاستحقاق: {{endDate}}',
+      '',
+      'يرجى تسديد المبلغ المذكور عبر الحوالات البنكية أو نقداً لتجنب تعليق الخدمات.',
+      '',
+      'شاكرين تعاونكم المستمر معنا.',
+      'نورفكس لابز'),
+    template('tmpl-payment-confirm', 'تأكيد استلام دفعة [DEMO]',
+      'المحترم {{customerName}}،',
+      '',
+      'نشكركم على ثقتكم الغالية. تم استلام وتوثيق الدفعة المالية بنجاح بقيمة {{amountDue}}.',
+      '',
+      'تم تخصيص المبلغ للحساب الخاص بكم.',
+      '',
+      'نورفكس لابز'),
+  ];
 
   return {
     currencies,
