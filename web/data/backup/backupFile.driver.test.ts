@@ -3,8 +3,8 @@
 // Skipped when the driver is not built.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { seedDemoData } from '../demo/seed';
-import { IpcStorageAdapter } from '../storage/ipcAdapter';
-import { findDriver, startDriverHost, type DriverHost } from '../testing/driverHost';
+import type { IpcStorageAdapter } from '../storage/ipcAdapter';
+import { findDriver, startDriverStorage, type DriverHost } from '../testing/driverHost';
 import type { BackupDocument } from '../types';
 import { TEXT_IMPORT_ROLLED_BACK, exportBackup, importBackup, type BackupStore } from './backupFile';
 
@@ -35,12 +35,7 @@ async function tables(): Promise<Record<string, unknown[]>> {
 
 describe.skipIf(!driver)('backup files over the real SQL bridge', () => {
   beforeEach(async () => {
-    host = startDriverHost(driver!);
-    adapter = new IpcStorageAdapter({
-      isAvailable: () => true,
-      invoke: (cmd, args) => host.bridge.invoke(cmd, args) as Promise<never>,
-    });
-    await adapter.initialize();
+    ({ host, adapter } = await startDriverStorage(driver!));
     await seedDemoData(adapter, { inDesktopHost: true });
     await adapter.create('exchangeRateHistory', {
       id: 'rate-SYP-1', targetCurrency: 'SYP', rate: 13000, effectiveDate: '2026-01-01', createdAt: '2026-01-01T00:00:00.000Z',

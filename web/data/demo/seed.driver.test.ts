@@ -1,8 +1,8 @@
 // The demonstration seed against the real dispatcher and database (zelvora-ipc):
 // every record must pass the table's constraints. Skipped when the driver is not built.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { IpcStorageAdapter } from '../storage/ipcAdapter';
-import { findDriver, startDriverHost, type DriverHost } from '../testing/driverHost';
+import type { IpcStorageAdapter } from '../storage/ipcAdapter';
+import { findDriver, startDriverStorage, type DriverHost } from '../testing/driverHost';
 import { DEMO_SEED_ORDER, seedDemoData } from './seed';
 
 const driver = findDriver();
@@ -17,12 +17,7 @@ async function counts() {
 
 describe.skipIf(!driver)('seedDemoData over the real SQL bridge', () => {
   beforeEach(async () => {
-    host = startDriverHost(driver!);
-    adapter = new IpcStorageAdapter({
-      isAvailable: () => true,
-      invoke: (cmd, args) => host.bridge.invoke(cmd, args) as Promise<never>,
-    });
-    await adapter.initialize();
+    ({ host, adapter } = await startDriverStorage(driver!));
   }, 30_000);
 
   afterEach(async () => {

@@ -1,9 +1,9 @@
 // The adapter against the real dispatcher and a real database (zelvora-ipc).
 // Skipped when the native driver has not been built.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { findDriver, startDriverHost, type DriverHost } from '../testing/driverHost';
+import { findDriver, startDriverStorage, type DriverHost } from '../testing/driverHost';
 import { isTrue } from '../types';
-import { IpcStorageAdapter } from './ipcAdapter';
+import type { IpcStorageAdapter } from './ipcAdapter';
 
 const driver = findDriver();
 let host: DriverHost;
@@ -13,12 +13,7 @@ const STAMP = '2025-03-07T10:00:00.000Z';
 
 describe.skipIf(!driver)('IpcStorageAdapter over the real SQL bridge', () => {
   beforeAll(async () => {
-    host = startDriverHost(driver!);
-    adapter = new IpcStorageAdapter({
-      isAvailable: () => true,
-      invoke: (cmd, args) => host.bridge.invoke(cmd, args) as Promise<never>,
-    });
-    await adapter.initialize();
+    ({ host, adapter } = await startDriverStorage(driver!));
   }, 30_000);
 
   afterAll(async () => {

@@ -6,8 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test, vi } from 'vitest';
 import { exportBackup, importBackup } from '../backup/backupFile';
 import { seedDemoData } from '../demo/seed';
-import { IpcStorageAdapter } from '../storage/ipcAdapter';
-import { findDriver, startDriverHost, type DriverHost } from '../testing/driverHost';
+import { driverAdapter, findDriver, startDriverHost, type DriverHost } from '../testing/driverHost';
 import type { ShownToast } from '../testing/storeHarness';
 import { createAppStore, type AppStore } from './appStore';
 
@@ -51,7 +50,7 @@ describe.skipIf(!driver)('the store over the real bridge', () => {
     host = startDriverHost(driver!);
     const invoke = (cmd: string, args: Record<string, unknown> = {}) => host.bridge.invoke(cmd, args);
     store = createAppStore({
-      adapter: new IpcStorageAdapter({ isAvailable: () => true, invoke: invoke as never }),
+      adapter: driverAdapter(host),
       showToast: (message, type, duration) => void toasts.push({ message, type, duration }),
       inDesktopHost: true,
       backendName: 'IPC/SQLite',
@@ -123,7 +122,7 @@ describe.skipIf(!driver)('the store over the real bridge', () => {
   });
 
   test('the factory reset leaves exactly its defaults in one transaction; users and settings stay', async () => {
-    await new IpcStorageAdapter({ isAvailable: () => true, invoke: host.bridge.invoke as never }).setSetting('company_name', 'مؤسستي');
+    await driverAdapter(host).setSetting('company_name', 'مؤسستي');
     const users = await fileRows('SELECT * FROM users ORDER BY id');
     expect(await store.operations.clearDemoDataAndStartFresh()).toBe(true);
 

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import type { ZelvoraBridge } from '../host';
+import { IpcStorageAdapter } from '../storage/ipcAdapter';
 
 /** The driver to use: $ZELVORA_IPC, else the default build's; undefined when none is built. */
 export function findDriver(): string | undefined {
@@ -69,4 +70,30 @@ export function startDriverHost(driver: string): DriverHost {
       rmSync(dataHome, { recursive: true, force: true });
     },
   };
+}
+
+/** The desktop storage adapter over a driver host's bridge. */
+export function driverAdapter(host: DriverHost): IpcStorageAdapter {
+  return new IpcStorageAdapter({
+    isAvailable: () => true,
+    invoke: (cmd, args) => host.bridge.invoke(cmd, args) as Promise<never>,
+  });
+}
+
+export interface DriverStorage {
+  host: DriverHost;
+  adapter: IpcStorageAdapter;
+}
+
+/** A driver on a fresh data folder and the desktop adapter over it, initialised. */
+export async function startDriverStorage(driver: string): Promise<DriverStorage> {
+  const host = startDriverHost(driver);
+  const adapter = driverAdapter(host);
+  try {
+    await adapter.initialize();
+  } catch (error) {
+    await host.close();
+    throw error;
+  }
+  return { host, adapter };
 }
