@@ -1,7 +1,7 @@
 #include "app/app_info.h"
 
-#include "app/text_encoding.h"
 #include "common/app_version.h"
+#include "common/utf8.h"
 #include "config/app_config.h"
 #include "db/database.h"
 

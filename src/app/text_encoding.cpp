@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/utf8.h"
+
 namespace zelvora::app {
 namespace {
 
@@ -28,94 +30,7 @@ constexpr std::array<char16_t, 128> kWindows1256High = {
     0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// Walks UTF-8 the way the Encoding Standard's decoder does: a malformed
-// sequence yields one replacement and the offending byte is looked at again.
-// `emit(cp, start, length)` receives every decoded character; `bad()` every
-// replacement. Answers false as soon as `bad` answers false.
-template <class Emit, class Bad>
-bool walk_utf8(std::string_view bytes, Emit emit, Bad bad) {
-    char32_t cp = 0;
-    int needed = 0;
-    unsigned lower = 0x80, upper = 0xBF;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const unsigned b = static_cast<unsigned char>(bytes[i]);
-        if (needed == 0) {
-            start = i;
-            if (b < 0x80) {
-                emit(static_cast<char32_t>(b), start, 1);
-            } else if (b >= 0xC2 && b <= 0xDF) {
-                needed = 1;
-                cp = b & 0x1F;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                if (b == 0xE0) lower = 0xA0;
-                if (b == 0xED) upper = 0x9F;
-                needed = 2;
-                cp = b & 0x0F;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                if (b == 0xF0) lower = 0x90;
-                if (b == 0xF4) upper = 0x8F;
-                needed = 3;
-                cp = b & 0x07;
-            } else if (!bad()) {
-                return false;
-            }
-            ++i;
-            continue;
-        }
-        if (b < lower || b > upper) {
-            needed = 0;
-            lower = 0x80;
-            upper = 0xBF;
-            if (!bad()) return false;
-            continue;  // look at this byte again as a lead byte
-        }
-        lower = 0x80;
-        upper = 0xBF;
-        cp = (cp << 6) | (b & 0x3F);
-        ++i;
-        if (--needed == 0) emit(cp, start, i - start);
-    }
-    if (needed != 0) return bad();
-    return true;
-}
-
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-    return walk_utf8(bytes, [](char32_t, std::size_t, std::size_t) {}, [] { return false; });
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    walk_utf8(
-        bytes,
-        [&](char32_t, std::size_t start, std::size_t length) { out.append(bytes.substr(start, length)); },
-        [&] {
-            append_utf8(out, kReplacement);
-            return true;
-        });
-    return out;
-}
 
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
     std::string out;

@@ -1,17 +1,12 @@
 #pragma once
 // Byte-to-text decoding for files the user hands us: contact files saved by
 // other programs may be UTF-8, UTF-16 or the Arabic Windows code page.
+// UTF-8 itself is checked and decoded by common/utf8.h.
 
 #include <string>
 #include <string_view>
 
 namespace zelvora::app {
-
-// True when the bytes form well-formed UTF-8 (no overlongs, no surrogates).
-bool is_valid_utf8(std::string_view bytes);
-
-// Decodes UTF-8, replacing every malformed sequence with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 // Decodes UTF-16 of the given byte order to UTF-8; lone surrogates and an odd
 // trailing byte become U+FFFD.

@@ -5,6 +5,7 @@
 
 #include "app/file_io.h"
 #include "app/text_encoding.h"
+#include "common/utf8.h"
 
 namespace zelvora::app {
 

@@ -10,6 +10,7 @@
 
 #include "backup/path_text.h"
 #include "backup/vacuum_copy.h"
+#include "common/utf8.h"
 #include "db/database.h"
 
 namespace zelvora::backup {

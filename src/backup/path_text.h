@@ -8,9 +8,8 @@
 
 namespace zelvora::backup {
 
-bool is_valid_utf8(std::string_view bytes);
-
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+// The text with every byte that starts no valid UTF-8 character replaced by U+FFFD
+// (utf8_lossy in common/utf8.h replaces a broken sequence with one U+FFFD instead).
 std::string lossy_utf8(std::string_view bytes);
 
 // The path as shown to the user: its bytes, made valid UTF-8.

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "backup/path_text.h"
+#include "common/utf8.h"
 #include "db/database.h"
 #include "db/json_values.h"
 #include "db/record_insert.h"
@@ -49,7 +50,7 @@ Result<std::string> read_whole_file(const fs::path& path) {
     text << in.rdbuf();
     if (in.bad()) return error_text("read error");
     std::string content = std::move(text).str();
-    if (!backup::is_valid_utf8(content)) return error_text("stream did not contain valid UTF-8");
+    if (!is_valid_utf8(content)) return error_text("stream did not contain valid UTF-8");
     return content;
 }
 

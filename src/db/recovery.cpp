@@ -11,6 +11,7 @@
 #include "common/base64.h"
 #include "common/ed25519.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "db/db_error.h"
 #include "db/device_code.h"
 #include "db/statement.h"
@@ -24,36 +25,6 @@ constexpr char HEX[] = "0123456789abcdef";
 constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
 
 bool is_space(char c) { return kWhiteSpace.find(c) != std::string_view::npos; }
-
-bool valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t i = 0, n = text.size();
-    while (i < n) {
-        const unsigned char b0 = p[i];
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) need = 2;
-        else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 3;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 4;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        } else return false;
-        if (i + need > n) return false;
-        if (p[i + 1] < lo || p[i + 1] > hi) return false;
-        for (std::size_t k = 2; k < need; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-        i += need;
-    }
-    return true;
-}
 
 // Code points of a UTF-8 text (bytes that do not start a character are not counted).
 std::vector<std::string_view> characters(std::string_view text) {
@@ -169,7 +140,7 @@ Result<std::string> verify_recovery_code(std::string_view code, std::string_view
     if (signature->size() != 64) return fail("طول التوقيع غير صحيح");
     if (!ed25519_verify(key_bytes, as_byte_span(*signature), as_byte_span(*message)))
         return fail("كود الاستعادة غير صالح أو مزوّر");
-    if (!valid_utf8(*message)) return fail("رسالة الكود غير صالحة");
+    if (!is_valid_utf8(*message)) return fail("رسالة الكود غير صالحة");
     const auto fields = split(*message, '|');
     if (fields.size() != 4 || fields[0] != "recover") return fail("هذا الكود ليس كود استعادة صالحاً");
     if (fields[1] != machine_id) return fail("هذا الكود مخصّص لجهاز آخر");

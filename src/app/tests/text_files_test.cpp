@@ -159,26 +159,6 @@ TEST(ProductsCacheTest, AbsentSavedAndUnreadable) {
 
 // ---- decoders ------------------------------------------------------------------
 
-TEST(TextEncodingTest, Utf8ValidityFollowsTheStandard) {
-    for (const std::string good : {"", "abc", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF",
-                                   "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"}) {
-        EXPECT_TRUE(is_valid_utf8(good)) << ::testing::PrintToString(good);
-    }
-    for (const std::string bad : {"\x80", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xED\xA0\x80",
-                                  "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xE2\x82",
-                                  "a\xFF", "\xFE"}) {
-        EXPECT_FALSE(is_valid_utf8(bad)) << ::testing::PrintToString(bad);
-    }
-}
-
-TEST(TextEncodingTest, ReplacementPerMalformedSequence) {
-    const std::string r = "\xEF\xBF\xBD";
-    EXPECT_EQ(utf8_lossy("a\xE2\x82" "b"), "a" + r + "b");           // truncated: one replacement
-    EXPECT_EQ(utf8_lossy("\xF0\x80\x80"), r + r + r);                // bad second byte: each byte
-    EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), r + r + r);                // surrogate
-    EXPECT_EQ(utf8_lossy("\xE2\x82\xAC\xE2"), "\xE2\x82\xAC" + r);  // truncated at the end
-}
-
 TEST(TextEncodingTest, Utf16PairsAndLoneSurrogates) {
     const std::string r = "\xEF\xBF\xBD";
     EXPECT_EQ(utf16_to_utf8(std::string("\x3D\xD8\x00\xDE", 4), false), "\xF0\x9F\x98\x80");
