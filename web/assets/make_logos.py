@@ -11,15 +11,16 @@ SIZE = 256
 SAMPLES = 4  # per axis, for smooth edges
 
 
-def png(path, pixels):
+def png_bytes(pixels):
+    size = len(pixels)
     raw = b"".join(b"\x00" + bytes(row) for row in pixels)
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def segment_distance(px, py, ax, ay, bx, by):
@@ -44,16 +45,17 @@ def hexagon(px, py, radius):
     return math.hypot(px, py) * (1 if py > 0 else -1)
 
 
-def render(path, shade):
+def render(shade, size=SIZE):
+    """Answers the PNG bytes of `shade` drawn on a square of `size` pixels."""
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = []
-        for x in range(SIZE):
+        for x in range(size):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SAMPLES):
                 for sx in range(SAMPLES):
-                    u = (x + (sx + 0.5) / SAMPLES) / SIZE * 2 - 1
-                    v = (y + (sy + 0.5) / SAMPLES) / SIZE * 2 - 1
+                    u = (x + (sx + 0.5) / SAMPLES) / size * 2 - 1
+                    v = (y + (sy + 0.5) / SAMPLES) / size * 2 - 1
                     r, g, b, a = shade(u, v)
                     acc[0] += r * a
                     acc[1] += g * a
@@ -66,7 +68,7 @@ def render(path, shade):
             else:
                 row += [0, 0, 0, 0]
         rows.append(row)
-    png(path, rows)
+    return png_bytes(rows)
 
 
 def mix(c1, c2, t):
@@ -119,5 +121,5 @@ def norvix(u, v):
 if __name__ == "__main__":
     out = Path(__file__).resolve().parent / "public"
     out.mkdir(exist_ok=True)
-    render(out / "zelvora-logo.png", zelvora)
-    render(out / "norvixlabs-logo.png", norvix)
+    (out / "zelvora-logo.png").write_bytes(render(zelvora))
+    (out / "norvixlabs-logo.png").write_bytes(render(norvix))
