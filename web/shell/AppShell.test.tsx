@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { StorageAdapter } from '../data/storage/adapter';
 import type { AppContextValue } from '../data/store/appContext';
-import { createFakeHost, type FakeHost } from '../data/testing/fakeHost';
+import { installFakeHostEachTest, type FakeHost } from '../data/testing/fakeHost';
 import type { NotificationInstance, User } from '../data/types';
 import { AppShell, CLOSE_REQUESTED_EVENT } from './AppShell';
 import { recordToasts, stubStore, withStore } from './testing';
@@ -119,11 +119,7 @@ describe('tabs by role', () => {
 
 describe('window close requests', () => {
   let host: FakeHost;
-  beforeEach(() => {
-    host = createFakeHost(() => null);
-    host.install();
-  });
-  afterEach(() => host.uninstall());
+  installFakeHostEachTest((fake) => (host = fake));
 
   it('open the exit dialog on the loading screen with the two choices that need no login', async () => {
     mount(memoryStorage([]), { loading: true });

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeHost, type FakeHost } from '../data/testing/fakeHost';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHostEachTest, type FakeHost } from '../data/testing/fakeHost';
 import {
   ExitConfirmDialog,
   TEXT_BACKUP_CREATED,
@@ -30,11 +30,7 @@ const buttons = () => screen.getAllByRole('button').map((b) => b.textContent);
 
 describe('inside the desktop host', () => {
   let host: FakeHost;
-  beforeEach(() => {
-    host = createFakeHost(() => null);
-    host.install();
-  });
-  afterEach(() => host.uninstall());
+  installFakeHostEachTest((fake) => (host = fake));
   const commands = () => host.calls.map((c) => c.cmd);
 
   it('offers backup-then-exit only while logged in', () => {

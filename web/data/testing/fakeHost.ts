@@ -1,6 +1,7 @@
 // A stand-in for the desktop host's injected object, for tests. Commands are
 // answered by a handler; arguments pass through JSON as on the real bridge, so
 // a test sees exactly what would have been posted.
+import { afterEach, beforeEach } from 'vitest';
 import type { HostEventCallback, HostUpdate, Unlisten, ZelvoraBridge } from '../host';
 
 export interface InvokeCall {
@@ -119,4 +120,18 @@ export function createFakeHost(handler: CommandHandler = () => null): FakeHost {
     },
   };
   return fake;
+}
+
+/**
+ * Puts a fresh fake on the page before each test of the enclosing suite and
+ * takes it away after; `use` receives each one.
+ */
+export function installFakeHostEachTest(use: (host: FakeHost) => void, handler?: CommandHandler): void {
+  let current: FakeHost | undefined;
+  beforeEach(() => {
+    current = createFakeHost(handler);
+    use(current);
+    current.install();
+  });
+  afterEach(() => current?.uninstall());
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeHost, type FakeHost } from '../../data/testing/fakeHost';
+import { installFakeHostEachTest, type FakeHost } from '../../data/testing/fakeHost';
 import { ONLINE_HELP_BASE_URL, openExternal, openHelp, openHelpIndex } from './external';
 
 let opened: string[];
@@ -19,11 +19,7 @@ it('the online help lives under /zelvora/help/ over HTTPS', () => {
 
 describe('inside the desktop host', () => {
   let host: FakeHost;
-  beforeEach(() => {
-    host = createFakeHost(() => null);
-    host.install();
-  });
-  afterEach(() => host.uninstall());
+  installFakeHostEachTest((fake) => (host = fake));
 
   it('opens links and help pages through the native commands', async () => {
     await openExternal('mailto:a@b.c');
