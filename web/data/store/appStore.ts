@@ -18,6 +18,7 @@ import { errorText } from '../host';
 import type { AppContextValue, AppOperations, AppState, BusinessLists, CustomerLinkCounts, EntityInput } from './appContext';
 import { FACTORY_CURRENCIES, FACTORY_RULES, factoryTemplates, wipeAuditRow } from './factoryDefaults';
 import { createNewsMembers, type NewsMembers } from './newsMembers';
+import { oneAtATime } from './oneAtATime';
 import * as T from './texts';
 
 export { BUSINESS_COLLECTIONS };
@@ -282,13 +283,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   // Scans run one after another, each on lists read fresh from storage, so a
   // reminder written (or completed) by an earlier scan is always seen.
-  let scanQueue: Promise<void> = Promise.resolve();
-
-  function triggerNotificationScan(silent = false): Promise<void> {
-    const run = scanQueue.then(() => runScan(silent));
-    scanQueue = run;
-    return run;
-  }
+  const triggerNotificationScan = oneAtATime((silent: boolean = false) => runScan(silent));
 
   async function runScan(silent: boolean): Promise<void> {
     let written = 0;

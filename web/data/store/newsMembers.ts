@@ -6,6 +6,7 @@ import { NEWS_FETCH_INTERVAL_MS, UPDATE_CHECK_INTERVAL_MS, parseNewsFeed } from 
 import type { NewsFeed, UpdateCheckOutcome, UpdateCheckResult } from '../news/types';
 import type { StorageAdapter } from '../storage/adapter';
 import type { AppOperations, AppState } from './appContext';
+import { oneAtATime } from './oneAtATime';
 
 export const SETTING_NEWS_CACHE = 'news_cache';
 export const SETTING_NEWS_SEEN_VERSION = 'news_seen_version';
@@ -91,13 +92,7 @@ export function createNewsMembers(ctx: NewsContext): NewsMembers {
   }
 
   // One fetch at a time: a second unforced call then finds the first one's time and waits its turn out.
-  let newsQueue: Promise<unknown> = Promise.resolve();
-
-  function fetchNews(force = false): Promise<boolean> {
-    const run = newsQueue.then(() => fetchNewsNow(force));
-    newsQueue = run;
-    return run;
-  }
+  const fetchNews = oneAtATime((force: boolean = false) => fetchNewsNow(force));
 
   async function fetchNewsNow(force: boolean): Promise<boolean> {
     try {
@@ -146,13 +141,7 @@ export function createNewsMembers(ctx: NewsContext): NewsMembers {
     }
   }
 
-  let updateQueue: Promise<unknown> = Promise.resolve();
-
-  function checkForUpdates(force = false): Promise<UpdateCheckOutcome> {
-    const run = updateQueue.then(() => checkNow(force));
-    updateQueue = run;
-    return run;
-  }
+  const checkForUpdates = oneAtATime((force: boolean = false) => checkNow(force));
 
   async function checkNow(force: boolean): Promise<UpdateCheckOutcome> {
     if (!ctx.inDesktopHost) return 'failed';
