@@ -199,21 +199,25 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     return updated;
   }
 
-  async function archiveEntity(collection: BusinessCollection, id: string, notes?: string): Promise<void> {
+  /** Archive and restore: the adapter's operation of the same name, audited with the status it leaves. */
+  async function changeArchiveState(
+    action: 'archive' | 'restore',
+    status: string,
+    collection: BusinessCollection,
+    id: string,
+    notes?: string,
+  ): Promise<void> {
     const previous = await adapter.getById(collection, id);
-    await adapter.archive(collection, id);
-    const next = previous ? { ...previous, status: 'archived' } : undefined;
-    await logAudit('archive', collection, id, entityLabelOf(previous, id), notes, previous, next);
+    await adapter[action](collection, id);
+    const next = previous ? { ...previous, status } : undefined;
+    await logAudit(action, collection, id, entityLabelOf(previous, id), notes, previous, next);
     await refreshAllData();
   }
 
-  async function restoreEntity(collection: BusinessCollection, id: string, notes?: string): Promise<void> {
-    const previous = await adapter.getById(collection, id);
-    await adapter.restore(collection, id);
-    const next = previous ? { ...previous, status: 'active' } : undefined;
-    await logAudit('restore', collection, id, entityLabelOf(previous, id), notes, previous, next);
-    await refreshAllData();
-  }
+  const archiveEntity = (collection: BusinessCollection, id: string, notes?: string) =>
+    changeArchiveState('archive', 'archived', collection, id, notes);
+  const restoreEntity = (collection: BusinessCollection, id: string, notes?: string) =>
+    changeArchiveState('restore', 'active', collection, id, notes);
 
   async function deleteEntityPermanently(collection: BusinessCollection, id: string, notes?: string): Promise<void> {
     const previous = await adapter.getById(collection, id);
