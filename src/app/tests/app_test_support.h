@@ -1,6 +1,5 @@
 #pragma once
-// Shared pieces of the application tests: temporary folders, a recording
-// application handle, a real set-up in a temporary folder, and a call helper
+// Shared pieces of the application tests: a recording application handle, a real set-up in a temporary folder, and a call helper
 // for the real dispatcher.
 
 #include <filesystem>
@@ -15,21 +14,12 @@
 #include "app/app_handle.h"
 #include "app/app_state.h"
 #include "app/dispatcher.h"
+#include "common/tests/test_files.h"
 
 namespace zelvora::app::testing {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::read_file;
+using testing_support::TempDir;
 
 // Records what commands ask of the application.
 class TestAppHandle final : public AppHandle {
@@ -71,7 +61,6 @@ Answer call(const std::string& name, const nlohmann::json& args, AppState& state
 
 // Writes bytes to a file, creating its folders.
 void write_bytes(const std::filesystem::path& file, const std::string& bytes);
-std::string read_bytes(const std::filesystem::path& file);
 
 // Finished backup copies in `dir`: names ending ".sqlite" that contain `part`.
 std::vector<std::string> backup_files(const std::filesystem::path& dir, const std::string& part = "");

@@ -335,7 +335,7 @@ TEST_F(DispatcherTest, ProductsCacheAbsentThenSaved) {
 
     const std::string cache = R"({"products":[{"name":"منتج"}]})";
     ASSERT_TRUE(run("save_products_cache", {{"json", cache}}).ok);
-    EXPECT_EQ(read_bytes(state->data_dir / "products-cache.json"), cache);
+    EXPECT_EQ(read_file(state->data_dir / "products-cache.json"), cache);
     const Answer present = run("load_products_cache", json::object());
     ASSERT_TRUE(present.ok);
     EXPECT_EQ(present.value, cache);  // the text itself, not parsed

@@ -69,8 +69,8 @@ DriverRun run_driver(const TempDir& dir, const fs::path& program, const std::str
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_bytes(dir / "stdout.txt");
-    run.err = read_bytes(dir / "stderr.txt");
+    run.out = read_file(dir / "stdout.txt");
+    run.err = read_file(dir / "stderr.txt");
     return run;
 }
 

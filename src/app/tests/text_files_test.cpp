@@ -82,7 +82,7 @@ TEST(SaveTextFileTest, ReplacesALongerFileWhole) {
     write_bytes(file, std::string(10000, 'x'));
     ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(save_text_file(file.string(), "{\"a\":\"ب\"}"));
-    EXPECT_EQ(read_bytes(file), "{\"a\":\"ب\"}");
+    EXPECT_EQ(read_file(file), "{\"a\":\"ب\"}");
     struct stat info {};
     ::stat(file.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u) << "permissions of the replaced file are kept";
@@ -94,7 +94,7 @@ TEST(SaveTextFileTest, CreatesTheFileWithExactBytes) {
     TempDir dir;
     const fs::path file = dir / "new.txt";
     ASSERT_TRUE(save_text_file(file.string(), std::string("a\r\nb\0c", 6)));
-    EXPECT_EQ(read_bytes(file), std::string("a\r\nb\0c", 6));
+    EXPECT_EQ(read_file(file), std::string("a\r\nb\0c", 6));
 }
 
 TEST(SaveTextFileTest, WritesThroughASymbolicLink) {
@@ -103,7 +103,7 @@ TEST(SaveTextFileTest, WritesThroughASymbolicLink) {
     fs::create_symlink(dir / "real.json", dir / "link.json");
     ASSERT_TRUE(save_text_file((dir / "link.json").string(), "new"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
-    EXPECT_EQ(read_bytes(dir / "real.json"), "new");
+    EXPECT_EQ(read_file(dir / "real.json"), "new");
 }
 
 TEST(SaveTextFileTest, FailuresNameThePathAndLeaveTheOldFile) {
@@ -124,7 +124,7 @@ TEST(SaveTextFileTest, FailuresNameThePathAndLeaveTheOldFile) {
         saved = save_text_file((dir / "locked" / "kept.json").string(), "later");
         ASSERT_FALSE(saved);
         EXPECT_TRUE(saved.error().starts_with("Failed to write file ")) << saved.error();
-        EXPECT_EQ(read_bytes(dir / "locked" / "kept.json"), "earlier");
+        EXPECT_EQ(read_file(dir / "locked" / "kept.json"), "earlier");
     }
 }
 

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
 
 #include "app/tests/updater_test_support.h"
 #include "app/updater.h"
+#include "common/tests/test_files.h"
 #include "config/app_config.h"
 
 namespace zelvora::app::updater {
@@ -31,10 +31,7 @@ std::string make_package() {
     return package;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::read_file;
 
 class UpdaterOverHttp : public ::testing::Test {
 protected:
@@ -235,14 +232,12 @@ class InstallTarget : public UpdaterOverHttp {
 protected:
     void SetUp() override {
         UpdaterOverHttp::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "zelvora-install-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
         target = folder / "zelvora";
-        std::ofstream(target, std::ios::binary) << "old program";
+        testing_support::write_file(target, "old program");
     }
-    void TearDown() override { fs::remove_all(folder); }
 
-    fs::path folder;
+    testing_support::TempDir temp;
+    const fs::path folder = temp.path();
     fs::path target;
 };
 

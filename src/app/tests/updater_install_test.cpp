@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "app/tests/updater_test_support.h"
 #include "app/updater_install.h"
+#include "common/tests/test_files.h"
 
 namespace zelvora::app::updater {
 namespace {
@@ -19,41 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::as_bytes;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::folder_names;
+using testing_support::read_file;
+using testing_support::write_file;
 
-void write_file(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-class TempFolder {
+class TempFolder : public testing_support::TempDir {
 public:
     TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zelvora-updater-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
         // Open to every user, so an unprivileged child can reach folders below it.
-        fs::permissions(path_, fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+        fs::permissions(path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     }
-    ~TempFolder() {
-        std::error_code ec;
-        for (auto& entry : fs::recursive_directory_iterator(path_, ec))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
 };
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs `attempt` as an unprivileged user when the tests run as root, since
 // root writes into read-only folders regardless; answers its error text.
@@ -95,7 +71,7 @@ TEST(ProgramReplacement, ReplacesTheFileWithAnExecutableCopyAndLeavesNoTemporary
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(read_file(target), "new program 1.4.0");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
-    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"zelvora"});
+    EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"zelvora"});
 }
 
 TEST(ProgramReplacement, KeepsTheOldFileOpenForTheRunningProcess) {
@@ -133,7 +109,7 @@ TEST(ProgramReplacement, ReadOnlyFolderFailsClearlyAndChangesNothing) {
               0u)
         << error;
     EXPECT_EQ(read_file(target), "old program");
-    EXPECT_EQ(names_in(bin), std::vector<std::string>{"zelvora"});
+    EXPECT_EQ(folder_names(bin), std::vector<std::string>{"zelvora"});
 }
 
 TEST(ProgramReplacement, RefusesAnEmptyPackage) {
@@ -156,7 +132,7 @@ TEST(ProgramReplacement, FailedRenameRemovesTheTemporaryFile) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().rfind("Cannot install the update: replacing the program file failed: ", 0), 0u)
         << result.error();
-    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"zelvora"});
+    EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"zelvora"});
     EXPECT_EQ(read_file(target / "keep"), "x");
 }
 

@@ -1,12 +1,10 @@
 #pragma once
-// Shared by the backup and data-transfer suites: temporary folders, real
-// database files and small queries against them.
+// Shared by the backup and data-transfer suites: real database files and
+// small queries against them, beside common/tests/test_files.h.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,33 +13,11 @@
 #include <openssl/sha.h>
 #include <sqlite3.h>
 
+#include "common/tests/test_files.h"
 #include "db/database.h"
 #include "db/statement.h"
 
 namespace zelvora::testing_support {
-
-namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zelvora-backup-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 // SHA-256 of the bytes in one call, as lower-case hexadecimal.
 inline std::string sha256_at_once(const std::string& bytes) {
@@ -115,27 +91,6 @@ inline void insert_customers(db::Database& database, int first, int count, const
              ") INSERT INTO customers (id, customerCode, name, mobile, createdAt, updatedAt) "
              "SELECT 'cust-' || i, 'C' || i, '" + name_prefix + "' || i, '+9639' || printf('%08d', i), "
              "'2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00' FROM n;");
-}
-
-inline void write_file(const fs::path& file, const std::string& content) {
-    std::ofstream out(file, std::ios::binary);
-    out << content;
-}
-
-inline std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Names of the entries directly inside a folder, sorted.
-inline std::vector<std::string> folder_names(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace zelvora::testing_support

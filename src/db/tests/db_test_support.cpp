@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
 namespace zelvora::db::testing {
-
-TempDir::TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("zelvora-db-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 RawDb::RawDb(const std::filesystem::path& file) {
     if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open " << file;

@@ -1,6 +1,5 @@
 #pragma once
-// Shared fixtures of the database tests: temporary folders, raw access to a
-// database file, engine-level fault injection and recovery-code signing.
+// Shared fixtures of the database tests: raw access to a database file, engine-level fault injection and recovery-code signing.
 
 #include <filesystem>
 #include <memory>
@@ -13,23 +12,14 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include "common/tests/test_files.h"
 #include "db/database.h"
 
 struct sqlite3;
 
 namespace zelvora::db::testing {
 
-// A fresh folder removed at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 // A plain connection of its own to a database file (not the service's).
 class RawDb {
