@@ -1,6 +1,7 @@
 // The navigation: grouped tabs, the maker's group, the storage status and the
 // foot. Drawn as a fixed sidebar on wide windows and inside the drawer on narrow ones.
-import { Boxes, Database, Info, Newspaper, X } from 'lucide-react';
+import { Boxes, Database, Info, Newspaper, X, type LucideIcon } from 'lucide-react';
+import type { ReactNode } from 'react';
 import { APP_TAGLINE, APP_TITLE, APP_TITLE_LATIN, MAKER_NOTICE, PRODUCT_LOGO_URL } from './branding';
 import type { TabId } from './roles';
 import { NAV_GROUPS, type ShellTab } from './tabs';
@@ -17,6 +18,24 @@ export interface SidebarProps {
   onOpenProducts: () => void;
   onOpenAbout: () => void;
   onClose?: () => void;
+}
+
+/** An entry of the maker's group: opens a dialog rather than a tab. */
+function MakerLink(props: { icon: LucideIcon; label: string; onClick: () => void; children?: ReactNode }) {
+  const Icon = props.icon;
+  return (
+    <li>
+      <button
+        type="button"
+        onClick={props.onClick}
+        className="flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-right text-sm hover:bg-white/10"
+      >
+        <Icon className="h-5 w-5 shrink-0" aria-hidden />
+        <span className="flex-1">{props.label}</span>
+        {props.children}
+      </button>
+    </li>
+  );
 }
 
 export function Sidebar(props: SidebarProps) {
@@ -89,32 +108,15 @@ export function Sidebar(props: SidebarProps) {
         <div data-nav-group="من نورفكس لابز">
           <div className="mb-2 px-2 text-xs font-bold text-slate-500">من نورفكس لابز</div>
           <ul className="space-y-1">
-            <li>
-              <button
-                type="button"
-                onClick={props.onOpenNews}
-                className="flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-right text-sm hover:bg-white/10"
-              >
-                <Newspaper className="h-5 w-5 shrink-0" aria-hidden />
-                <span className="flex-1">الأخبار والعروض</span>
-                {newsUnread && (
-                  <span data-testid="news-dot" className="relative flex h-2.5 w-2.5">
-                    <span className="absolute inline-flex h-full w-full animate-ping rounded-full bg-red-400 opacity-75" />
-                    <span className="relative inline-flex h-2.5 w-2.5 rounded-full bg-red-500" />
-                  </span>
-                )}
-              </button>
-            </li>
-            <li>
-              <button
-                type="button"
-                onClick={props.onOpenProducts}
-                className="flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-right text-sm hover:bg-white/10"
-              >
-                <Boxes className="h-5 w-5 shrink-0" aria-hidden />
-                <span className="flex-1">منتجات نورفكس لابز</span>
-              </button>
-            </li>
+            <MakerLink icon={Newspaper} label="الأخبار والعروض" onClick={props.onOpenNews}>
+              {newsUnread && (
+                <span data-testid="news-dot" className="relative flex h-2.5 w-2.5">
+                  <span className="absolute inline-flex h-full w-full animate-ping rounded-full bg-red-400 opacity-75" />
+                  <span className="relative inline-flex h-2.5 w-2.5 rounded-full bg-red-500" />
+                </span>
+              )}
+            </MakerLink>
+            <MakerLink icon={Boxes} label="منتجات نورفكس لابز" onClick={props.onOpenProducts} />
           </ul>
         </div>
 
