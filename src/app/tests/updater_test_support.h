@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers for the update facility: minisign keys made at run time with
-// OpenSSL, and a small HTTP server on 127.0.0.1 running on its own thread.
+// Test helpers for the update facility: minisign keys made at run time, and
+// a small HTTP server on 127.0.0.1 running on its own thread.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,16 +23,11 @@
 #include <openssl/evp.h>
 
 #include "app/updater_minisign.h"
+#include "common/tests/test_keys.h"
 
 namespace zelvora::app::updater::testing {
 
-inline std::string to_base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
+using testing_support::to_base64;
 
 inline std::string as_text(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -42,24 +37,15 @@ inline std::vector<std::uint8_t> as_bytes(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// An Ed25519 key pair generated for one test, never stored.
+// Writes minisign key and signature files with a key pair made for one test.
 class TestSigner {
 public:
-    explicit TestSigner(KeyId key_id) : key_id_(key_id) {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY* key = nullptr;
-        if (!ctx || EVP_PKEY_keygen_init(ctx) != 1 || EVP_PKEY_keygen(ctx, &key) != 1)
-            throw std::runtime_error("Ed25519 key generation failed");
-        EVP_PKEY_CTX_free(ctx);
-        key_.reset(key);
-    }
+    explicit TestSigner(KeyId key_id) : key_id_(key_id) {}
 
     const KeyId& key_id() const { return key_id_; }
 
     std::string public_key_file() const {
-        std::array<std::uint8_t, 32> raw{};
-        std::size_t length = raw.size();
-        EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &length);
+        const auto raw = key_.public_key();
         std::string line = "Ed";
         line.append(key_id_.begin(), key_id_.end());
         line.append(raw.begin(), raw.end());
@@ -83,12 +69,12 @@ public:
             EVP_Digest(data.data(), data.size(), digest, &length, EVP_blake2b512(), nullptr);
             message.assign(reinterpret_cast<const char*>(digest), length);
         }
-        std::string signature = sign(message);
+        std::string signature = key_.sign(message);
         KeyId id = options.claimed_key_id.value_or(key_id_);
         std::string line = options.prehashed ? "ED" : "Ed";
         line.append(id.begin(), id.end());
         line += signature;
-        std::string global = sign(signature + options.trusted_comment);
+        std::string global = key_.sign(signature + options.trusted_comment);
         return "untrusted comment: signature from minisign secret key\n" + to_base64(line) +
                "\ntrusted comment: " + options.trusted_comment + "\n" + to_base64(global) + "\n";
     }
@@ -99,24 +85,8 @@ public:
     std::string manifest_signature(std::string_view data) const { return to_base64(signature_file(data)); }
 
 private:
-    struct PkeyFree {
-        void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-    };
-
-    std::string sign(std::string_view message) const {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        unsigned char signature[64];
-        std::size_t length = sizeof signature;
-        bool ok = EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_.get()) == 1 &&
-                  EVP_DigestSign(ctx, signature, &length, reinterpret_cast<const unsigned char*>(message.data()),
-                                 message.size()) == 1;
-        EVP_MD_CTX_free(ctx);
-        if (!ok) throw std::runtime_error("Ed25519 signing failed");
-        return std::string(reinterpret_cast<const char*>(signature), length);
-    }
-
     KeyId key_id_;
-    std::unique_ptr<EVP_PKEY, PkeyFree> key_;
+    testing_support::TestEd25519Key key_;
 };
 
 // Answers GET requests from a fixed table of paths, one connection at a time.

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 namespace zelvora::db::testing {
@@ -157,53 +156,16 @@ LogCapture::~LogCapture() {
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
 }
 
-RecoveryKey::RecoveryKey() : key_(nullptr) {
-    EVP_PKEY* key = nullptr;
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    if (!ctx || EVP_PKEY_keygen_init(ctx) != 1 || EVP_PKEY_keygen(ctx, &key) != 1) ADD_FAILURE() << "keygen failed";
-    EVP_PKEY_CTX_free(ctx);
-    key_ = key;
-    unsigned char raw[32];
-    std::size_t size = sizeof raw;
-    EVP_PKEY_get_raw_public_key(key, raw, &size);
+RecoveryKey::RecoveryKey() {
     static constexpr char hex[] = "0123456789abcdef";
-    for (unsigned char b : raw) {
+    for (unsigned char b : public_key()) {
         public_hex_ += hex[b >> 4];
         public_hex_ += hex[b & 0xF];
     }
 }
 
-RecoveryKey::~RecoveryKey() { EVP_PKEY_free(static_cast<EVP_PKEY*>(key_)); }
-
-std::string RecoveryKey::sign(const std::string& message) const {
-    unsigned char signature[64];
-    std::size_t size = sizeof signature;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(key_));
-    EVP_DigestSign(ctx, signature, &size, reinterpret_cast<const unsigned char*>(message.data()), message.size());
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<const char*>(signature), size);
-}
-
 std::string RecoveryKey::code(const std::string& message) const {
     return base64url(message) + "." + base64url(sign(message));
-}
-
-std::string base64url(const std::string& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (unsigned char c : bytes) {
-        buffer = (buffer << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += alphabet[(buffer >> bits) & 0x3F];
-        }
-    }
-    if (bits > 0) out += alphabet[(buffer << (6 - bits)) & 0x3F];
-    return out;
 }
 
 std::string local_date_offset(int days) {

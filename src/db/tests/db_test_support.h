@@ -13,6 +13,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "common/tests/test_files.h"
+#include "common/tests/test_keys.h"
 #include "db/database.h"
 
 struct sqlite3;
@@ -71,24 +72,20 @@ private:
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };
 
+using testing_support::base64url;
+
 // An Ed25519 key pair made at run time; signs recovery codes.
-class RecoveryKey {
+class RecoveryKey : public testing_support::TestEd25519Key {
 public:
     RecoveryKey();
-    ~RecoveryKey();
-    RecoveryKey(const RecoveryKey&) = delete;
-    RecoveryKey& operator=(const RecoveryKey&) = delete;
     const std::string& public_hex() const { return public_hex_; }
-    std::string sign(const std::string& message) const;  // 64 raw bytes
     // "base64url(message).base64url(signature)"
     std::string code(const std::string& message) const;
 
 private:
-    void* key_;  // EVP_PKEY*
     std::string public_hex_;
 };
 
-std::string base64url(const std::string& bytes);
 // Local date `days` away from today, YYYY-MM-DD.
 std::string local_date_offset(int days);
 
