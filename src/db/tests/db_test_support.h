@@ -41,6 +41,19 @@ private:
 // Opens `file` with init_db; fails the test when it fails.
 std::unique_ptr<Database> open_db(const std::filesystem::path& file);
 
+// A test with a fresh database at <temporary folder>/zelvora.sqlite.
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = open_db(file());
+        ASSERT_TRUE(db);
+    }
+    std::filesystem::path file() const { return dir / "zelvora.sqlite"; }
+
+    TempDir dir;
+    std::unique_ptr<Database> db;
+};
+
 // Engine faults for every connection opened while alive: an authorizer that
 // denies one action (optionally only for given arguments), and an interrupt of
 // any statement whose SQL starts with `interrupt_prefix` when it is stepped.

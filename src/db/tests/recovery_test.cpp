@@ -187,13 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- reset_owner_pin ----
 
-class ResetOwnerPin : public ::testing::Test {
+class ResetOwnerPin : public testing::DatabaseTest {
 protected:
-    void SetUp() override {
-        db = testing::open_db(file());
-        ASSERT_TRUE(db);
-    }
-    std::filesystem::path file() const { return dir / "zelvora.sqlite"; }
     Result<std::string> reset(const std::string& code) {
         return reset_owner_pin(*db, code, MACHINE, maker_key().public_hex());
     }
@@ -203,9 +198,6 @@ protected:
             out += row + "\n";
         return out;
     }
-
-    TempDir dir;
-    std::unique_ptr<Database> db;
 };
 
 TEST_F(ResetOwnerPin, ValidCodeSetsTheOldestActiveOwnersPin) {

@@ -16,18 +16,8 @@ namespace zelvora::db {
 namespace {
 
 using testing::RawDb;
-using testing::TempDir;
 
-class Settings : public ::testing::Test {
-protected:
-    void SetUp() override {
-        db = testing::open_db(file());
-        ASSERT_TRUE(db);
-    }
-    std::filesystem::path file() const { return dir / "zelvora.sqlite"; }
-    TempDir dir;
-    std::unique_ptr<Database> db;
-};
+class Settings : public testing::DatabaseTest {};
 
 TEST_F(Settings, ReadsWhatWasWritten) {
     auto guard = db->lock();
