@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include "db/json_text.h"
+
 namespace zelvora::db {
 
 namespace {
@@ -251,9 +253,7 @@ void append_column_json(std::string& out, sqlite3_stmt* stmt, int col) {
     case SQLITE_FLOAT: append_double(out, sqlite3_column_double(stmt, col)); return;
     case SQLITE_TEXT: {
         const std::string_view text = column_text(stmt, col);
-        nlohmann::json parsed;
-        if (parse_stored_json(text, parsed)) out += compact_json(parsed);
-        else append_json_string(out, text);
+        if (!append_json_container(out, text, MAX_JSON_DEPTH)) append_json_string(out, text);
         return;
     }
     case SQLITE_BLOB: {
