@@ -1,7 +1,6 @@
 #pragma once
 // The schema's creation text, the column migrations and the seed rows, run by init_db.
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -10,16 +9,6 @@
 struct sqlite3;
 
 namespace zelvora::db {
-
-// Every table, in creation order (schema_version first).
-inline constexpr std::array<std::string_view, 21> ALL_TABLES = {
-    "schema_version",     "customers",          "serviceCategories",     "serviceDefinitions",
-    "customerServices",   "serviceCycles",      "tasks",                 "currencies",
-    "financialObligations", "paymentsReceived", "paymentAllocations",    "companyPayables",
-    "paymentsMade",       "notificationRules",  "notificationInstances", "messageTemplates",
-    "communicationLogs",  "auditLogs",          "exchangeRateHistory",   "users",
-    "application_settings",
-};
 
 // Environment variable holding the first owner's four-digit PIN for the seed row.
 inline constexpr const char* FIRST_OWNER_PIN_ENV = "ZELVORA_FIRST_OWNER_PIN";
