@@ -2,97 +2,19 @@
 // Started by run.sh inside Xvfb and a private D-Bus session.
 //   node e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync, mkdtempSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test,
+} from './webdriver.mjs';
 
-const options = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, arg, i, all) => (i % 2 ? pairs : [...pairs, [arg.slice(2), all[i + 1]]]), []),
-);
-const { binary, xwindow, artifacts } = options;
-const WINDOW_CLASS = 'zelvora';
+const { binary, xwindow, artifacts } = commandLineOptions();
 const APP_ID = 'com.norvixlabs.zelvora';
 const SEEDED_OWNER = 'مدير النظام';
-
-let passed = 0;
-let failed = 0;
-async function test(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok - ${name}`);
-  } catch (err) {
-    failed += 1;
-    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, '\n  ')}`);
-  }
-}
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
-async function eventually(what, probe, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    last = await probe();
-    if (last) return last;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function windowCount() {
-  return Number(execFileSync(xwindow, ['count', WINDOW_CLASS], { encoding: 'utf8' }).trim());
-}
-function windowPids() {
-  return execFileSync(xwindow, ['pid', WINDOW_CLASS], { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
-}
-
-class WebDriver {
-  constructor(port) {
-    this.base = `http://127.0.0.1:${port}`;
-  }
-  async call(method, path, body) {
-    const res = await fetch(this.base + path, {
-      method,
-      headers: body ? { 'content-type': 'application/json' } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    });
-    const json = await res.json().catch(() => ({}));
-    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(json)}`);
-    return json.value;
-  }
-  async start(capabilities) {
-    const value = await this.call('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
-    this.session = `/session/${value.sessionId}`;
-  }
-  run(script, ...args) {
-    return this.call('POST', `${this.session}/execute/sync`, { script, args });
-  }
-  // `script` is the body of an async function; its result is answered.
-  runAsync(script, ...args) {
-    const wrapped = `const done = arguments[arguments.length - 1];
-      (async (...args) => { ${script} })(...Array.prototype.slice.call(arguments, 0, -1))
-        .then((value) => done({ value }), (error) => done({ error: String(error) }));`;
-    return this.call('POST', `${this.session}/execute/async`, { script: wrapped, args });
-  }
-  handles() {
-    return this.call('GET', `${this.session}/window/handles`);
-  }
-}
+const { count: windowCount, pids: windowPids, close: closeWindows } = programWindows(xwindow);
 
 function runProgram(args, env = process.env, { ownBus = false, timeoutMs = 20000 } = {}) {
   return new Promise((resolve) => {
@@ -112,23 +34,12 @@ function runProgram(args, env = process.env, { ownBus = false, timeoutMs = 20000
 const probe = join(mkdtempSync(join(tmpdir(), 'zelvora-e2e-probe-')), 'first-answer');
 process.env.ZELVORA_STARTUP_PROBE = probe;
 
-const port = await freePort();
-const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
-const driver = new WebDriver(port);
 mkdirSync(artifacts, { recursive: true });
+const driver = await startProgramSession(binary);
 
 try {
-  await eventually('WebKitWebDriver', async () => {
-    try {
-      return (await driver.call('GET', '/status')).ready;
-    } catch {
-      return false;
-    }
-  });
-  await driver.start({ 'webkitgtk:browserOptions': { binary, args: ['--automation'] } });
-
   await test('the program starts and shows one window on its own origin', async () => {
-    const url = await driver.call('GET', `${driver.session}/url`);
+    const url = await driver.url();
     assert(url.startsWith('zelvora://localhost/'), `url is ${url}`);
     assert((await driver.handles()).length === 1, 'one browsing context');
     await eventually('the window on screen', () => windowCount() === 1);
@@ -178,10 +89,7 @@ try {
       await document.fonts.ready;
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       await new Promise((r) => setTimeout(r, 1000));`);
-    const png = await driver.call('GET', `${driver.session}/screenshot`);
-    const bytes = Buffer.from(png, 'base64');
-    assert(bytes.subarray(1, 4).toString() === 'PNG', 'a PNG image');
-    writeFileSync(join(artifacts, 'desktop-main.png'), bytes);
+    await driver.saveScreenshot(join(artifacts, 'desktop-main.png'));
   });
 
   await test('a close request reaches the page once per request and the window stays', async () => {
@@ -191,7 +99,7 @@ try {
       return true;`);
     assert(listen.value === true, JSON.stringify(listen));
     for (const expected of [1, 2]) {
-      assert(execFileSync(xwindow, ['close', WINDOW_CLASS], { encoding: 'utf8' }).trim() === '1', 'one window to close');
+      assert(closeWindows() === '1', 'one window to close');
       await eventually(`close event ${expected}`, async () => (await driver.run('return window.__closeEvents.length;')) >= expected);
       await sleep(500);
       const events = await driver.run('return window.__closeEvents;');
@@ -245,7 +153,7 @@ try {
   await test('navigation away from the page is cancelled', async () => {
     await driver.run("window.location.href = 'https://example.invalid/';");
     await sleep(1000);
-    const url = await driver.call('GET', `${driver.session}/url`);
+    const url = await driver.url();
     assert(url.startsWith('zelvora://localhost/'), `url is ${url}`);
     const reply = await driver.runAsync("return (await window.__ZELVORA__.invoke('get_app_info')).name;");
     assert(reply.value === 'Zelvora', JSON.stringify(reply));
@@ -276,13 +184,8 @@ try {
 
   await test('exit_app closes the window', async () => {
     // A fresh session: the restart above left the first one without its program.
-    try {
-      await driver.call('DELETE', driver.session);
-    } catch {
-      // already gone with its program
-    }
-    driver.session = undefined;
-    await driver.start({ 'webkitgtk:browserOptions': { binary, args: ['--automation'] } });
+    await driver.endSession();
+    await driver.startProgram(binary);
     await eventually('the window on screen', () => windowCount() === 1);
     const reply = await driver.runAsync("return (await window.__ZELVORA__.invoke('get_app_info')).name;");
     assert(reply.value === 'Zelvora', JSON.stringify(reply));
@@ -323,13 +226,7 @@ try {
     assert(run.stderr.includes('Cannot create data dir: '), run.stderr);
   });
 } finally {
-  try {
-    if (driver.session) await driver.call('DELETE', driver.session);
-  } catch {
-    // the program has already ended
-  }
-  driverProcess.kill('SIGTERM');
+  await driver.quit();
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+finishTests();

@@ -3,128 +3,40 @@
 // screen and out through the exit dialog. Started by run.sh (Xvfb, D-Bus).
 //   node login.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
-import { spawn, execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram,
+} from './webdriver.mjs';
 
-const options = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, arg, i, all) => (i % 2 ? pairs : [...pairs, [arg.slice(2), all[i + 1]]]), []),
-);
-const { binary, xwindow, artifacts } = options;
-const WINDOW_CLASS = 'zelvora';
+const { binary, xwindow, artifacts } = commandLineOptions();
 const APP_ID = 'com.norvixlabs.zelvora';
 const OWNER = 'مدير النظام';
 const ALL_TABS = ['dashboard', 'customers', 'tasks', 'services', 'customer-services', 'finance', 'communications', 'reports', 'settings'];
-
-let passed = 0;
-let failed = 0;
-async function test(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok - ${name}`);
-  } catch (err) {
-    failed += 1;
-    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, '\n  ')}`);
-  }
-}
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
-async function eventually(what, probe, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  while (Date.now() < end) {
-    const value = await probe();
-    if (value) return value;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-const windowCount = () => Number(execFileSync(xwindow, ['count', WINDOW_CLASS], { encoding: 'utf8' }).trim());
-
-class WebDriver {
-  constructor(port) {
-    this.base = `http://127.0.0.1:${port}`;
-  }
-  async call(method, path, body) {
-    const res = await fetch(this.base + path, {
-      method,
-      headers: body ? { 'content-type': 'application/json' } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    });
-    const json = await res.json().catch(() => ({}));
-    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(json)}`);
-    return json.value;
-  }
-  run(script, ...args) {
-    return this.call('POST', `${this.session}/execute/sync`, { script, args });
-  }
-  runAsync(script, ...args) {
-    const wrapped = `const done = arguments[arguments.length - 1];
-      (async (...args) => { ${script} })(...Array.prototype.slice.call(arguments, 0, -1))
-        .then((value) => done({ value }), (error) => done({ error: String(error) }));`;
-    return this.call('POST', `${this.session}/execute/async`, { script: wrapped, args });
-  }
-  async screenshot(file) {
-    const bytes = Buffer.from(await this.call('GET', `${this.session}/screenshot`), 'base64');
-    assert(bytes.subarray(1, 4).toString() === 'PNG', 'a PNG image');
-    writeFileSync(join(artifacts, file), bytes);
-  }
-}
+const { count: windowCount, close: closeWindows } = programWindows(xwindow);
 
 /**
- * Starts the program on a fresh data folder under its own driver and runs `body`.
- * A wrapper notes the program's exit status, which the driver does not report.
+ * Starts the program on a fresh data folder under its own driver and runs
+ * `body`; `program.exitStatus()` tells how it ended.
  */
 async function withFreshProgram(extraEnv, body) {
   const work = mkdtempSync(join(tmpdir(), 'zelvora-login-e2e-'));
   const dataHome = join(work, 'data');
-  const statusFile = join(work, 'status');
-  const wrapper = join(work, 'zelvora-wrapper');
-  writeFileSync(wrapper, '#!/bin/sh\n"$ZELVORA_E2E_PROGRAM" "$@"\necho $? > "$ZELVORA_E2E_STATUS"\n');
-  chmodSync(wrapper, 0o755);
   mkdirSync(dataHome);
-  const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_E2E_PROGRAM: binary, ZELVORA_E2E_STATUS: statusFile, ...extraEnv };
+  const program = wrappedProgram(work, binary);
+  const env = { ...process.env, XDG_DATA_HOME: dataHome, ...program.env, ...extraEnv };
   for (const [key, value] of Object.entries(env)) if (value === undefined) delete env[key];
 
-  const port = await freePort();
-  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
-  const driver = new WebDriver(port);
+  let driver;
   try {
-    await eventually('WebKitWebDriver', async () => {
-      try {
-        return (await driver.call('GET', '/status')).ready;
-      } catch {
-        return false;
-      }
-    });
-    const value = await driver.call('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] } } },
-    });
-    driver.session = `/session/${value.sessionId}`;
+    driver = await startProgramSession(program.script, { env });
     await eventually('the window on screen', () => windowCount() === 1);
-    await body({ driver, dataHome, statusFile });
+    await body({ driver, dataHome, program });
   } finally {
-    try {
-      if (driver.session) await driver.call('DELETE', driver.session);
-    } catch {
-      // the program has already ended
-    }
-    driverProcess.kill('SIGTERM');
+    await driver?.quit();
     await eventually('the window to go', () => windowCount() === 0).catch(() => {});
   }
 }
@@ -161,12 +73,12 @@ const sha256 = (pin) => createHash('sha256').update(pin, 'utf8').digest('hex');
 mkdirSync(artifacts, { recursive: true });
 
 await test('first start with an installation PIN: the owner logs in, sees nine tabs and exits without backup', async () => {
-  await withFreshProgram({ ZELVORA_FIRST_OWNER_PIN: '2468' }, async ({ driver, dataHome, statusFile }) => {
+  await withFreshProgram({ ZELVORA_FIRST_OWNER_PIN: '2468' }, async ({ driver, dataHome, program }) => {
     await skipSplashToLogin(driver);
     // The owner is the only account, so it is chosen from the start.
     await eventually('the owner on the login screen', async () => (await text(driver, '[data-testid="selected-user"]'))?.includes(OWNER));
     assert((await text(driver, '[data-testid="first-pin-prompt"]')) === null, 'asked for a new PIN although one was installed');
-    await driver.screenshot('desktop-login.png');
+    await driver.saveScreenshot(join(artifacts, 'desktop-login.png'));
 
     await typePin(driver, '2468');
     await eventually('the main screen', () => screenIs(driver, 'main'));
@@ -181,10 +93,10 @@ await test('first start with an installation PIN: the owner logs in, sees nine t
     );
     assert(customers.value > 0, `customers in the database: ${JSON.stringify(customers)}`);
     await sleep(500);
-    await driver.screenshot('desktop-main-screen.png');
+    await driver.saveScreenshot(join(artifacts, 'desktop-main-screen.png'));
 
     // A real close request from the window manager opens the dialog; the window stays.
-    assert(execFileSync(xwindow, ['close', WINDOW_CLASS], { encoding: 'utf8' }).trim() === '1', 'one window to close');
+    assert(closeWindows() === '1', 'one window to close');
     await eventually('the exit dialog', () => driver.run('return !!document.querySelector(\'[data-testid="exit-dialog"]\');'));
     const choices = await driver.run(
       'return Array.from(document.querySelectorAll(\'[data-testid="exit-dialog"] button\')).map((b) => b.textContent.trim());',
@@ -208,8 +120,7 @@ await test('first start with an installation PIN: the owner logs in, sees nine t
          .find((b) => b.textContent.trim() === 'الخروج بدون نسخة احتياطية').click();
        return true;`,
     );
-    await eventually('the program to end', () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim() !== '');
-    const status = readFileSync(statusFile, 'utf8').trim();
+    const status = await eventually('the program to end', () => program.exitStatus());
     assert(status === '0', `exit status ${status}`);
     assert(windowCount() === 0, 'the window is still there');
     // The copy taken on the way out.
@@ -219,7 +130,7 @@ await test('first start with an installation PIN: the owner logs in, sees nine t
 });
 
 await test('first start without an installation PIN: the owner chooses one, typed twice, and it is stored hashed', async () => {
-  await withFreshProgram({ ZELVORA_FIRST_OWNER_PIN: undefined }, async ({ driver, statusFile }) => {
+  await withFreshProgram({ ZELVORA_FIRST_OWNER_PIN: undefined }, async ({ driver, program }) => {
     await skipSplashToLogin(driver);
     await eventually('the new-PIN prompt', async () => (await text(driver, '[data-testid="first-pin-prompt"]')) === 'أول دخول: اختر رمز دخول من 4 أرقام');
     await typePin(driver, '1357');
@@ -239,9 +150,8 @@ await test('first start without an installation PIN: the owner chooses one, type
     await eventually('the main screen again', () => screenIs(driver, 'main'));
 
     await driver.run("window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}); return true;");
-    await eventually('the program to end', () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim() === '0');
+    await eventually('the program to end', () => program.exitStatus() === '0');
   });
 });
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+finishTests();
