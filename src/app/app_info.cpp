@@ -1,13 +1,11 @@
 #include "app/app_info.h"
 
 #include "common/app_version.h"
-#include "common/utf8.h"
+#include "common/path_text.h"
 #include "config/app_config.h"
 #include "db/database.h"
 
 namespace zelvora::app {
-
-std::string display_path(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 std::vector<std::string> display_paths(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::string> texts;

@@ -14,8 +14,7 @@ inline constexpr std::string_view kAppName = "Zelvora";
 inline constexpr std::string_view kAppNameArabic = "زلفورا";
 inline constexpr std::string_view kAppTagline = "إدارة خدمات العملاء والاشتراكات";
 
-// A path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
-std::string display_path(const std::filesystem::path& path);
+// The display texts of paths (common/path_text.h), in the same order.
 std::vector<std::string> display_paths(const std::vector<std::filesystem::path>& paths);
 
 // The nine members of the application information (keys in byte order).

@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-#include "backup/path_text.h"
 #include "backup/vacuum_copy.h"
+#include "common/path_text.h"
 #include "common/utf8.h"
 #include "db/database.h"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "backup/path_text.h"
+#include "common/path_text.h"
 #include "common/utf8.h"
 #include "db/database.h"
 #include "db/json_values.h"
@@ -40,7 +40,7 @@ constexpr std::array<std::string_view, 16> kFillingOrder = {
 
 Result<std::string> read_whole_file(const fs::path& path) {
     const auto error_text = [&](const std::string& e) {
-        return fail("Failed to read demo scenario at " + backup::display_path(path) + ": " + e);
+        return fail("Failed to read demo scenario at " + display_path(path) + ": " + e);
     };
     std::error_code ec;
     if (fs::is_directory(path, ec)) return error_text(std::error_code(EISDIR, std::generic_category()).message());
@@ -135,7 +135,7 @@ Result<std::string> load_demo_scenario(Database& db, const std::vector<fs::path>
         const std::vector<fs::path> candidates = demo_scenario_candidates(resource_dirs);
         const fs::path* found = nullptr;
         for (const fs::path& candidate : candidates) {
-            if (backup::metadata_readable(candidate)) {
+            if (metadata_readable(candidate)) {
                 found = &candidate;
                 break;
             }
@@ -144,7 +144,7 @@ Result<std::string> load_demo_scenario(Database& db, const std::vector<fs::path>
             std::string list;
             for (const fs::path& candidate : candidates) {
                 if (!list.empty()) list += " | ";
-                list += backup::display_path(candidate);
+                list += display_path(candidate);
             }
             return fail("Demo scenario file not found. Searched: " + list);
         }

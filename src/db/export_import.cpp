@@ -14,9 +14,9 @@
 #include <sqlite3.h>
 
 #include "backup/backup_copies.h"
-#include "backup/path_text.h"
 #include "backup/vacuum_copy.h"
 #include "common/app_version.h"
+#include "common/path_text.h"
 #include "db/database.h"
 #include "db/db_error.h"
 #include "db/json_values.h"
@@ -116,12 +116,12 @@ Result<void> write_safety_copy(sqlite3* db) {
         const fs::path target = free_safety_copy_path(folder);
         auto copied = backup::vacuum_into_new_file(db, target);
         if (copied) {
-            logger()->info("Pre-import backup created at: {}", backup::display_path(target));
+            logger()->info("Pre-import backup created at: {}", display_path(target));
             return {};
         }
         // Someone took the name meanwhile: pick the next free one.
         if (copied.error() == backup::kOutputFileExists && attempt < 3) continue;
-        return fail("Failed to create backup at " + backup::display_path(target) + ": " + copied.error());
+        return fail("Failed to create backup at " + display_path(target) + ": " + copied.error());
     }
 }
 
