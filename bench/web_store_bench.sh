@@ -7,28 +7,15 @@
 # Usage: bench/web_store_bench.sh [build-dir]   (default: build)
 # Env:   ROUNDS (runs per measure, best and median printed, default 5)
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="$(cd "${1:-$ROOT/build}" 2>/dev/null && pwd || true)"
-IPC="$BUILD/zelvora-ipc"
+bench_find_driver "${1:-}"
+bench_need_sqlite3
+bench_workdir
+bench_data_folder
 
-if [ -z "$BUILD" ] || [ ! -x "$IPC" ]; then
-  echo "web_store_bench: the headless driver zelvora-ipc was not found at ${IPC:-${1:-build}/zelvora-ipc}." >&2
-  echo "Build it first (make build, or cmake --build <build-dir> --target zelvora-ipc)." >&2
-  exit 1
-fi
-command -v sqlite3 >/dev/null || { echo "web_store_bench: the sqlite3 command-line tool is missing (scripts/install-deps)." >&2; exit 1; }
-
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-export XDG_DATA_HOME="$WORK/xdg"
-DB="$XDG_DATA_HOME/com.norvixlabs.zelvora/Data/zelvora.sqlite"
-
-# The driver's own set-up creates the file with its seed rows; then the business
-# rows, then audit rows shaped like the store's own (creates carry the new
-# record, updates both copies, deletes the old one).
-"$IPC" --no-startup-backup </dev/null >/dev/null
-sqlite3 "$DB" <"$ROOT/bench/db_select_data.sql"
+# Audit rows shaped like the store's own on top of the business rows (creates
+# carry the new record, updates both copies, deletes the old one).
 sqlite3 "$DB" "
   BEGIN;
   WITH RECURSIVE seq(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM seq WHERE n < 100000),
@@ -53,6 +40,5 @@ for t in customers financialObligations paymentsReceived auditLogs; do
 done
 printf 'database file          %7.1f MB\n' "$(awk -v s="$(stat -c %s "$DB")" 'BEGIN { print s / 1048576 }')"
 
-cd "$ROOT/web"
-[ -d node_modules ] || npm ci --no-audit --no-fund
+bench_web_dir
 ZELVORA_IPC="$IPC" node ../bench/web_store_bench.mjs
