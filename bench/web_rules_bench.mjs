@@ -1,27 +1,15 @@
 // Money rules over a large data set: 10,000 customers, 50,000 obligations,
 // 50,000 payments (and their allocations). Prints ms per call; target < 50 ms.
 // "cold" calls get freshly copied lists, as after every store reload.
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
-
-const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '../web');
-const { createServer } = await import(resolve(webDir, 'node_modules/vite/dist/node/index.js'));
+import { startModuleLoader } from './lib.mjs';
 
 const TARGET_MS = 50;
 const CUSTOMERS = 10_000;
 const OBLIGATIONS = 50_000;
 const PAYMENTS = 50_000;
 
-// Loads the TypeScript modules through Vite, without a bundle on disk.
-const vite = await createServer({
-  root: webDir,
-  configFile: false,
-  logLevel: 'error',
-  appType: 'custom',
-  server: { middlewareMode: true, hmr: false, watch: null },
-  optimizeDeps: { noDiscovery: true, include: [] },
-});
+const vite = await startModuleLoader();
 const rules = await vite.ssrLoadModule('/data/rules/index.ts');
 
 let seed = 42;

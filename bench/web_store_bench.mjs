@@ -2,24 +2,14 @@
 // the database prepared by web_store_bench.sh ($XDG_DATA_HOME). Prints best and
 // median wall times; exits 1 when a median misses its target.
 import { spawn } from 'node:child_process';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
+import { startModuleLoader } from './lib.mjs';
 
 const LOAD_TARGET_MS = 1000;
 const CHANGE_TARGET_MS = 300;
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 
-const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '../web');
-const { createServer } = await import(resolve(webDir, 'node_modules/vite/dist/node/index.js'));
-const vite = await createServer({
-  root: webDir,
-  configFile: false,
-  logLevel: 'error',
-  appType: 'custom',
-  server: { middlewareMode: true, hmr: false, watch: null },
-  optimizeDeps: { noDiscovery: true, include: [] },
-});
+const vite = await startModuleLoader();
 const { createAppStore } = await vite.ssrLoadModule('/data/store/appStore.ts');
 const { IpcStorageAdapter } = await vite.ssrLoadModule('/data/storage/ipcAdapter.ts');
 
