@@ -12,17 +12,12 @@
 #include "common/path_text.h"
 #include "common/utf8.h"
 #include "db/database.h"
+#include "db/timestamps.h"
 
 namespace zelvora::backup {
 namespace {
 
-std::string format_local(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d_%H%M%S", &local);
-    return std::string(text, n);
-}
+std::string format_local(std::time_t when) { return db::format_local_time(when, "%Y-%m-%d_%H%M%S"); }
 
 bool is_date_part(std::string_view part) {
     return part.size() == 10 && std::count(part.begin(), part.end(), '-') == 2;

@@ -76,14 +76,7 @@ std::vector<std::string_view> tables_in_byte_order() {
     return names;
 }
 
-std::string utc_compact_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &utc);
-    return std::string(text, n);
-}
+std::string utc_compact_stamp() { return format_utc_time(std::time(nullptr), "%Y%m%d_%H%M%S"); }
 
 // The main database's file, or nothing for a database without one.
 std::optional<fs::path> main_database_file(sqlite3* db) {

@@ -15,6 +15,7 @@
 #include "db/db_error.h"
 #include "db/device_code.h"
 #include "db/statement.h"
+#include "db/timestamps.h"
 
 namespace zelvora::db {
 
@@ -116,14 +117,7 @@ bool is_pin_hash(std::string_view text) {
 
 std::string_view compiled_recovery_public_key() { return ZELVORA_RECOVERY_PUBLIC_KEY; }
 
-std::string local_date_today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
-    return buffer;
-}
+std::string local_date_today() { return format_local_time(std::time(nullptr), "%Y-%m-%d"); }
 
 Result<std::string> verify_recovery_code(std::string_view code, std::string_view machine_id, std::string_view today,
                                          std::string_view public_key_hex) {

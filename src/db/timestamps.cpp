@@ -1,9 +1,29 @@
 #include "db/timestamps.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace zelvora::db {
+namespace {
+
+std::string format_time(const std::tm& time, const char* format) {
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, format, &time);
+    return std::string(text, n);
+}
+
+}  // namespace
+
+std::string format_local_time(std::time_t when, const char* format) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    return format_time(local, format);
+}
+
+std::string format_utc_time(std::time_t when, const char* format) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    return format_time(utc, format);
+}
 
 std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
@@ -14,12 +34,7 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
         nanos += 1'000'000'000;
         secs -= seconds(1);
     }
-    const std::time_t t = static_cast<std::time_t>(secs.count());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char base[32];
-    std::strftime(base, sizeof base, "%Y-%m-%dT%H:%M:%S", &tm);
-    std::string out = base;
+    std::string out = format_utc_time(static_cast<std::time_t>(secs.count()), "%Y-%m-%dT%H:%M:%S");
     char fraction[16] = "";
     if (nanos == 0) {
     } else if (nanos % 1'000'000 == 0) {

@@ -2,6 +2,7 @@
 // Time stamps written by the native side.
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace zelvora::db {
@@ -11,5 +12,9 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point when);
 
 // rfc3339_utc of the current time.
 std::string rfc3339_utc_now();
+
+// `when` written by strftime's `format`, in local time or in UTC.
+std::string format_local_time(std::time_t when, const char* format);
+std::string format_utc_time(std::time_t when, const char* format);
 
 }  // namespace zelvora::db
