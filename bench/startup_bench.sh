@@ -6,46 +6,28 @@
 # Usage: bench/startup_bench.sh [build-dir]   (default: build)
 # Env:   RUNS (default 5)
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$ROOT/tests/desktop/session.sh"
 
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="${1:-$ROOT/build}"
-case "$BUILD" in /*) ;; *) BUILD="$(pwd)/$BUILD" ;; esac
+BUILD="$(bench_build_dir "${1:-}")"
 PROGRAM="$BUILD/zelvora"
 RUNS="${RUNS:-5}"
 TARGET_MS=500
 
-if [ ! -x "$PROGRAM" ]; then
-  echo "startup_bench: the program was not found at $PROGRAM (make build first)." >&2
-  exit 1
-fi
+[ -x "$PROGRAM" ] || bench_fail "the program was not found at $PROGRAM (make build first)."
 
 # One private session bus for all runs, so the program finds no other instance.
-if [ -z "${ZELVORA_STARTUP_BENCH_BUS:-}" ]; then
-  exec dbus-run-session -- env ZELVORA_STARTUP_BENCH_BUS=1 bash "$0" "$BUILD" 2> >(grep -v '^dbus-daemon' >&2)
-fi
+desktop_rerun_on_private_bus "$0" "$BUILD"
 
-WORK="$(mktemp -d /tmp/zelvora-startup.XXXXXX)"
-XVFB_PID=""
+desktop_workdir zelvora-startup
 APP_PID=""
-cleanup() {
+stop_program() {
   if [ -n "$APP_PID" ]; then kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$WORK"
+  APP_PID=""
 }
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 141 190); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then DISPLAY_NUMBER=$n; break; fi
-  done
-  Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${DISPLAY_NUMBER}" ] && break; sleep 0.1; done
-  export DISPLAY=":$DISPLAY_NUMBER"
-fi
-export NO_AT_BRIDGE=1
-mkdir -p "$WORK/runtime" && chmod 700 "$WORK/runtime"
-export XDG_RUNTIME_DIR="$WORK/runtime"
+trap 'stop_program; desktop_cleanup' EXIT
+desktop_display_unless_set 141 190 "$WORK/xvfb.log"
+desktop_private_folders "$WORK"
 
 results=()
 for run in $(seq 1 "$RUNS"); do
@@ -57,11 +39,9 @@ for run in $(seq 1 "$RUNS"); do
     ZELVORA_STARTUP_PROBE="$probe" "$PROGRAM" >/dev/null 2>"$dir/stderr" &
   APP_PID=$!
   for _ in $(seq 1 300); do [ -s "$probe" ] && break; sleep 0.05; done
-  kill "$APP_PID" 2>/dev/null || true
-  wait "$APP_PID" 2>/dev/null || true
-  APP_PID=""
+  stop_program
   if [ ! -s "$probe" ]; then
-    echo "startup_bench: run $run got no answer from the bridge within 15 s" >&2
+    echo "$BENCH: run $run got no answer from the bridge within 15 s" >&2
     cat "$dir/stderr" >&2
     exit 1
   fi
