@@ -1,17 +1,12 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
+import { freezeDateEachTest } from '../testing/clock';
 import { allocation, customer, obligation } from '../testing/records';
 import { buildAgingRows, summarizeAging } from './aging';
 
 // Late evening UTC: in time zones east of UTC the local date is already the 11th.
 const NOW = new Date('2025-06-10T22:00:00.000Z');
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
-afterEach(() => {
-  vi.useRealTimers();
-});
+freezeDateEachTest(NOW);
 
 describe('buildAgingRows', () => {
   test.each([

@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
+import { freezeDateEachTest } from '../testing/clock';
 import { allocation, obligation, payment } from '../testing/records';
 import type { FinancialObligation, PaymentAllocation } from '../types';
 import {
@@ -12,13 +13,7 @@ import { formatMoney } from './money';
 
 const NOW = new Date('2025-03-10T23:30:00.000Z');
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
-afterEach(() => {
-  vi.useRealTimers();
-});
+freezeDateEachTest(NOW);
 
 describe('sums and remainders', () => {
   const allocations = [allocation('p1', 'o1', 600), allocation('p2', 'o1', 700), allocation('p1', 'o2', 50)];

@@ -1,14 +1,9 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
+import { freezeDateEachTest } from '../testing/clock';
 import { allocation, obligation, payment } from '../testing/records';
 import { computeCustomerBalances, type CustomerBalance } from './balances';
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(new Date('2025-03-10T23:30:00.000Z'));
-});
-afterEach(() => {
-  vi.useRealTimers();
-});
+freezeDateEachTest(new Date('2025-03-10T23:30:00.000Z'));
 
 const row = (currencyCode: string, o: number, paid: number, rem: number, rec: number, unalloc: number, overdue: number): CustomerBalance => ({
   currencyCode,

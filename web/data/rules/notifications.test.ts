@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
+import { freezeDateEachTest } from '../testing/clock';
 import {
   DEFAULT_RULES,
   customer,
@@ -19,13 +20,7 @@ const NOW = new Date('2025-06-10T22:00:00.000Z');
 const TODAY = '2025-06-10';
 const inDays = (days: number) => new Date(Date.UTC(2025, 5, 10 + days)).toISOString().slice(0, 10);
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
-afterEach(() => {
-  vi.useRealTimers();
-});
+freezeDateEachTest(NOW);
 
 const TEMPLATES = [
   template('tmpl-host-expiry', 'عزيزنا العميل {{customerName}}، خدمة ({{serviceName}}) تنتهي خلال {{daysRemaining}} أيام ({{endDate}}).'),

@@ -1,18 +1,15 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { HostUpdate } from '../host';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
+import { freezeDateEachTest } from '../testing/clock';
 import { storeHarness, type StoreHarness } from '../testing/storeHarness';
 import type { DbRow } from '../types';
 
 const NOW = new Date('2025-06-10T12:00:00.000Z').getTime();
 const HOUR = 3_600_000;
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
+freezeDateEachTest(NOW);
 afterEach(() => {
-  vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
