@@ -21,6 +21,7 @@
 
 #include "backup/backup_copies.h"
 #include "backup/sqlite_file.h"
+#include "common/text.h"
 #include "db/database.h"
 #include "db/record_insert.h"
 #include "db/schema.h"
@@ -172,17 +173,6 @@ void put_back_safety_copy(sqlite3* live, const fs::path& safety_copy) {
     }
 }
 
-std::string to_hex(const unsigned char* bytes, unsigned length) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned i = 0; i < length; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0x0F];
-    }
-    return out;
-}
-
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 }  // namespace
@@ -313,7 +303,7 @@ Result<std::string> compute_file_checksum(const std::string& file_path, const st
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &length);
-    return to_hex(digest, length);
+    return lower_hex({digest, length});
 }
 
 }  // namespace zelvora::backup

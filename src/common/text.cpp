@@ -19,4 +19,15 @@ std::string_view trim(std::string_view text, std::string_view spaces) {
     return text.substr(first, text.find_last_not_of(spaces) - first + 1);
 }
 
+std::string lower_hex(std::span<const unsigned char> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const unsigned char b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
+    }
+    return hex;
+}
+
 }  // namespace zelvora

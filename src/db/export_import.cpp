@@ -17,6 +17,7 @@
 #include "backup/vacuum_copy.h"
 #include "common/app_version.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "db/database.h"
 #include "db/db_error.h"
 #include "db/json_values.h"
@@ -41,13 +42,7 @@ std::string sha256_hex(std::string_view prefix, std::string_view body) {
     EVP_DigestUpdate(ctx, body.data(), body.size());
     EVP_DigestFinal_ex(ctx, digest.data(), &length);
     EVP_MD_CTX_free(ctx);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < length; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 0x0F];
-    }
-    return hex;
+    return lower_hex({digest.data(), length});
 }
 
 // Appends one table's rows as a JSON array; answers the row count.

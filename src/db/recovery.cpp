@@ -21,8 +21,6 @@ namespace zelvora::db {
 
 namespace {
 
-constexpr char HEX[] = "0123456789abcdef";
-
 constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
 
 bool is_space(char c) { return kWhiteSpace.find(c) != std::string_view::npos; }
@@ -99,13 +97,7 @@ std::string hash_pin(std::string_view pin) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(pin.data(), pin.size(), digest, &size, EVP_sha256(), nullptr);
-    std::string out;
-    out.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 0xF];
-    }
-    return out;
+    return lower_hex({digest, size});
 }
 
 bool is_pin_hash(std::string_view text) {

@@ -22,5 +22,11 @@ TEST(Trim, DropsOnlyTheGivenCharactersAtTheEnds) {
     EXPECT_EQ(trim("\va\f", " \v\f"), "a");
 }
 
+TEST(LowerHex, TwoDigitsAByte) {
+    const unsigned char bytes[] = {0x00, 0x0f, 0xa0, 0xff};
+    EXPECT_EQ(lower_hex(bytes), "000fa0ff");
+    EXPECT_EQ(lower_hex({}), "");
+}
+
 }  // namespace
 }  // namespace zelvora

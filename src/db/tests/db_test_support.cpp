@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include "common/text.h"
+
 namespace zelvora::db::testing {
 
 RawDb::RawDb(const std::filesystem::path& file) {
@@ -156,13 +158,7 @@ LogCapture::~LogCapture() {
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
 }
 
-RecoveryKey::RecoveryKey() {
-    static constexpr char hex[] = "0123456789abcdef";
-    for (unsigned char b : public_key()) {
-        public_hex_ += hex[b >> 4];
-        public_hex_ += hex[b & 0xF];
-    }
-}
+RecoveryKey::RecoveryKey() : public_hex_(lower_hex(public_key())) {}
 
 std::string RecoveryKey::code(const std::string& message) const {
     return base64url(message) + "." + base64url(sign(message));
