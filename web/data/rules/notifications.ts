@@ -65,6 +65,12 @@ function messageFor(rule: NotificationRule | null, templates: readonly MessageTe
   return template && typeof template.body === 'string' ? template.body : fallback;
 }
 
+/** What a reminder is about and what it says. */
+type ReminderSubject = Pick<
+  NotificationInstance,
+  'entityType' | 'entityId' | 'entityLabel' | 'title' | 'message' | 'dueDate' | 'priority'
+>;
+
 export function generateNotifications(
   customers: readonly Customer[],
   customerServices: readonly CustomerService[],
@@ -102,6 +108,11 @@ export function generateNotifications(
   };
 
   const made: NotificationInstance[] = [];
+  /** A new reminder, numbered in the scan's order; its key counts as taken from now on. */
+  const remind = (uniqueKey: string, rule: NotificationRule | null, about: ReminderSubject) => {
+    made.push({ id: notificationId(time, counter++), uniqueKey, ruleId: rule ? rule.id : '', ...about, status: 'new', createdAt: now });
+    keys.add(uniqueKey);
+  };
 
   for (const service of customerServices) {
     if (!SERVICE_STATUSES_SCANNED.has(String(service.status))) continue;
@@ -126,10 +137,7 @@ export function generateNotifications(
       serviceDef: definition,
       daysRemaining: days !== undefined ? Math.max(0, days) : undefined,
     });
-    made.push({
-      id: notificationId(time, counter++),
-      uniqueKey,
-      ruleId: rule ? rule.id : '',
+    remind(uniqueKey, rule, {
       entityType: 'customer_service',
       entityId: service.id,
       entityLabel: service.title,
@@ -137,10 +145,7 @@ export function generateNotifications(
       message,
       dueDate: service.endDate ? service.endDate : today,
       priority: expired ? 'urgent' : rule?.priority || 'normal',
-      status: 'new',
-      createdAt: now,
     });
-    keys.add(uniqueKey);
     openServices.add(service.id);
   }
 
@@ -166,10 +171,7 @@ export function generateNotifications(
       currencies,
     });
     const heading = days > 0 ? 'استحقاق مالي قادم: ' : days === 0 ? 'استحقاق مالي مستحق اليوم: ' : 'استحقاق مالي متأخر: ';
-    made.push({
-      id: notificationId(time, counter++),
-      uniqueKey,
-      ruleId: rule ? rule.id : '',
+    remind(uniqueKey, rule, {
       entityType: 'financial_obligation',
       entityId: obligation.id,
       entityLabel: obligation.description,
@@ -177,10 +179,7 @@ export function generateNotifications(
       message,
       dueDate: obligation.dueDate,
       priority: rule?.priority || (days < 0 ? 'urgent' : 'high'),
-      status: 'new',
-      createdAt: now,
     });
-    keys.add(uniqueKey);
     openObligations.add(obligation.id);
   }
 
