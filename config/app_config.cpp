@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 
+#include "common/os_error.h"
 #include "common/semantic_version.h"
 #include "common/text.h"
 
@@ -150,7 +150,7 @@ Result<AppContext> build_on_thread(std::size_t stack_bytes,
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         return fail("could not create the " + std::to_string(stack_bytes / (1024 * 1024)) +
-                    " MiB configuration thread: " + std::strerror(rc));
+                    " MiB configuration thread: " + os_error_text(rc));
     }
     pthread_join(thread, nullptr);
     if (!job.result || !job.result->ok()) {

@@ -60,8 +60,6 @@ fs::path temporary_sibling(const fs::path& target) {
 
 }  // namespace
 
-std::string os_error_text(int code) { return std::system_category().message(code); }
-
 Result<std::string> read_file_bytes(const fs::path& path, int* error_code) {
     auto failed = [&](int code) -> Result<std::string> {
         if (error_code) *error_code = code;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/os_error.h"
 #include "common/result.h"
 
 namespace zelvora::app {
@@ -18,8 +19,5 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, int* erro
 // never leaves a half-written file. Missing folders are not created. A
 // symbolic link at the target is followed, so the file it names is replaced.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content);
-
-// The system's text for an errno value.
-std::string os_error_text(int code);
 
 }  // namespace zelvora::app

@@ -1,7 +1,6 @@
 #include "app/updater_install.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/os_error.h"
+
 namespace zelvora::app::updater {
 namespace {
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 class FileDescriptor {
 public:
@@ -71,9 +70,9 @@ Result<void> replace_program_file(std::span<const std::uint8_t> package, const s
         int error = errno;
         if (error == EACCES || error == EPERM || error == EROFS)
             return fail("Cannot install the update: the program folder " + folder.string() +
-                        " is not writable (" + errno_text(error) + ")");
+                        " is not writable (" + os_error_text(error) + ")");
         return fail("Cannot install the update: cannot create a file in " + folder.string() + ": " +
-                    errno_text(error));
+                    os_error_text(error));
     }
     std::string temp_path(temp_buffer.data());
 
@@ -82,7 +81,7 @@ Result<void> replace_program_file(std::span<const std::uint8_t> package, const s
     auto abandon = [&](const char* step) -> Result<void> {
         int error = errno;
         ::unlink(temp_path.c_str());
-        return fail("Cannot install the update: " + std::string(step) + " failed: " + errno_text(error));
+        return fail("Cannot install the update: " + std::string(step) + " failed: " + os_error_text(error));
     };
     if (!write_all(file.get(), package)) return abandon("writing the new program file");
     if (::fchmod(file.get(), 0755) != 0) return abandon("making the new program file executable");

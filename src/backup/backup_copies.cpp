@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "backup/vacuum_copy.h"
+#include "common/os_error.h"
 #include "common/path_text.h"
 #include "common/utf8.h"
 #include "db/database.h"
@@ -203,8 +204,7 @@ Result<std::vector<BackupEntry>> list_backups(const fs::path& backup_dir) {
 
             struct stat info {};
             if (::stat(path.c_str(), &info) != 0) {
-                const std::error_code stat_ec(errno, std::generic_category());
-                return fail("Failed to stat " + display_path(path) + ": " + stat_ec.message());
+                return fail("Failed to stat " + display_path(path) + ": " + os_error_text(errno));
             }
             entry.size_bytes = static_cast<std::uint64_t>(info.st_size);
             entry.is_auto_backup = entry.filename.size() >= 5 && entry.filename.starts_with("auto_");

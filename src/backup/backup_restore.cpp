@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <cstring>
 #include <cwctype>
 #include <exception>
 #include <iostream>
@@ -21,6 +20,7 @@
 
 #include "backup/backup_copies.h"
 #include "backup/sqlite_file.h"
+#include "common/os_error.h"
 #include "common/text.h"
 #include "db/database.h"
 #include "db/record_insert.h"
@@ -173,8 +173,6 @@ void put_back_safety_copy(sqlite3* live, const fs::path& safety_copy) {
     }
 }
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
 }  // namespace
 
 nlohmann::ordered_json BackupVerification::to_json() const {
@@ -277,14 +275,14 @@ Result<std::string> compute_file_checksum(const std::string& file_path, const st
     if (!file) return fail("File not found: " + file_path);
 
     const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("Failed to open file " + file_path + ": " + errno_text(errno));
+    if (fd < 0) return fail("Failed to open file " + file_path + ": " + os_error_text(errno));
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
     } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail("Failed to open file " + file_path + ": " + errno_text(errno));
-    if (S_ISDIR(info.st_mode)) return fail("Failed to open file " + file_path + ": " + errno_text(EISDIR));
+    if (::fstat(fd, &info) != 0) return fail("Failed to open file " + file_path + ": " + os_error_text(errno));
+    if (S_ISDIR(info.st_mode)) return fail("Failed to open file " + file_path + ": " + os_error_text(EISDIR));
 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
@@ -296,7 +294,7 @@ Result<std::string> compute_file_checksum(const std::string& file_path, const st
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            return fail("Failed to read file " + file_path + ": " + errno_text(errno));
+            return fail("Failed to read file " + file_path + ": " + os_error_text(errno));
         }
         EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(got));
     }

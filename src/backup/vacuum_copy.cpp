@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -11,6 +10,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "common/os_error.h"
 #include "db/statement.h"
 
 namespace zelvora::backup {
@@ -86,7 +86,7 @@ Result<void> vacuum_into_new_file(sqlite3* db, const std::filesystem::path& targ
     if (err != 0) {
         cleanup();
         if (err == EEXIST) return fail(kOutputFileExists);
-        return fail(std::string(std::strerror(err)));
+        return fail(os_error_text(err));
     }
     sync_path(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
     return {};

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "common/os_error.h"
 #include "common/path_text.h"
 #include "common/utf8.h"
 #include "db/database.h"
@@ -43,9 +44,9 @@ Result<std::string> read_whole_file(const fs::path& path) {
         return fail("Failed to read demo scenario at " + display_path(path) + ": " + e);
     };
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return error_text(std::error_code(EISDIR, std::generic_category()).message());
+    if (fs::is_directory(path, ec)) return error_text(os_error_text(EISDIR));
     std::ifstream in(path, std::ios::binary);
-    if (!in) return error_text(std::error_code(errno, std::generic_category()).message());
+    if (!in) return error_text(os_error_text(errno));
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return error_text("read error");

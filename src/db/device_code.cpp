@@ -8,6 +8,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "common/os_error.h"
+
 namespace zelvora::db {
 
 std::string device_code_from_machine_id(const std::string& machine_id) {
@@ -36,7 +38,7 @@ std::string device_code_from_machine_id(const std::string& machine_id) {
 
 Result<std::string> machine_device_code(const std::filesystem::path& file) {
     std::ifstream in(file);
-    if (!in) return fail("Cannot read " + file.string() + ": " + std::strerror(errno));
+    if (!in) return fail("Cannot read " + file.string() + ": " + os_error_text(errno));
     std::ostringstream content;
     content << in.rdbuf();
     std::string id = content.str();

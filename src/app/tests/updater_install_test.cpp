@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::as_bytes;
-
 using testing_support::folder_names;
 using testing_support::read_file;
 using testing_support::write_file;
