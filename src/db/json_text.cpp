@@ -30,6 +30,28 @@ constexpr std::array<unsigned char, 256> STRING_BYTES = [] {
 }();
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
+constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
+
+// True when none of the eight bytes in `v` is a quote, a backslash, a control
+// character or part of a multi-byte character.
+inline bool all_plain(std::uint64_t v) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
+    const auto has_zero_byte = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+    const std::uint64_t below_space = (v - ONES * 0x20) & ~v & HIGHS;
+    return ((v & HIGHS) | below_space | has_zero_byte(v ^ (ONES * '"')) | has_zero_byte(v ^ (ONES * '\\'))) == 0;
+}
+
+// The first byte from `p` on that is not plain inside a string, or `end`.
+inline const unsigned char* skip_plain(const unsigned char* p, const unsigned char* end) {
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if (!all_plain(v)) break;
+        p += 8;
+    }
+    while (p < end && STRING_BYTES[*p] == PLAIN) ++p;
+    return p;
+}
 
 // Longest number text the writer produces ("-1.7976931348623157e+308" and the like).
 constexpr std::size_t NUMBER_ROOM = 32;
@@ -56,6 +78,34 @@ inline std::size_t utf8_length(const unsigned char* p, const unsigned char* end)
     for (std::size_t i = 2; i < need; ++i)
         if ((p[i] & 0xC0) != 0x80) return 0;
     return need;
+}
+
+// How many bytes of the ill-formed sequence at `p` one U+FFFD replaces: its
+// longest well-formed start, at least one byte.
+std::size_t utf8_invalid_length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b0 = p[0];
+    unsigned char lo = 0x80, hi = 0xBF;
+    std::size_t need;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t i = 1;
+    for (; i < need && p + i < end; ++i) {
+        const unsigned char low = i == 1 ? lo : 0x80;
+        const unsigned char high = i == 1 ? hi : 0xBF;
+        if (p[i] < low || p[i] > high) break;
+    }
+    return i;
 }
 
 inline int hex_value(unsigned char c) {
@@ -92,33 +142,72 @@ inline bool integer_fits(const unsigned char* digits, std::size_t count, bool ne
     return std::memcmp(digits, limit.data(), count) <= 0;
 }
 
-// Decodes the escapes of a name already in normal form (only \" \\ \b \f \n \r \t \u00XX remain).
-void append_decoded_name(std::string& keys, std::string_view normal) {
-    for (std::size_t i = 0; i < normal.size(); ++i) {
-        const char c = normal[i];
-        if (c != '\\') {
-            keys += c;
+// Writes the UTF-8 form of a code point (below 0x110000) at `dst`; answers its length.
+inline std::size_t encode_utf8(char* dst, std::uint32_t code) {
+    if (code < 0x80) {
+        dst[0] = static_cast<char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        dst[0] = static_cast<char>(0xC0 | (code >> 6));
+        dst[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        dst[0] = static_cast<char>(0xE0 | (code >> 12));
+        dst[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        dst[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    dst[0] = static_cast<char>(0xF0 | (code >> 18));
+    dst[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    dst[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    dst[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+// The code point of the \u escape whose hex digits start at `p` (a checked
+// pair of surrogates included); `p` moves past it.
+inline std::uint32_t unicode_escape(const unsigned char*& p) {
+    auto code = static_cast<std::uint32_t>(hex4(p));
+    p += 4;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        const auto low = static_cast<std::uint32_t>(hex4(p + 2));
+        p += 6;
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    return code;
+}
+
+// Appends the characters of an already checked string body, its escapes read.
+void append_decoded(std::string& keys, const unsigned char* p, const unsigned char* end) {
+    while (p < end) {
+        if (*p != '\\') {
+            keys += static_cast<char>(*p++);
             continue;
         }
-        switch (normal[++i]) {
+        const unsigned char kind = p[1];
+        p += 2;
+        switch (kind) {
         case 'b': keys += '\b'; break;
         case 'f': keys += '\f'; break;
         case 'n': keys += '\n'; break;
         case 'r': keys += '\r'; break;
         case 't': keys += '\t'; break;
-        case 'u':
-            keys += static_cast<char>(hex4(reinterpret_cast<const unsigned char*>(normal.data() + i + 1)));
-            i += 4;
+        case 'u': {
+            char bytes[4];
+            keys.append(bytes, encode_utf8(bytes, unicode_escape(p)));
             break;
-        default: keys += normal[i]; break;  // '"' or '\\'
+        }
+        default: keys += static_cast<char>(kind); break;  // '"', '\\' or '/'
         }
     }
 }
 
-// One object member as written: its bytes in the output and its decoded name.
+// One object member: where it lies in the output and its decoded name.
 struct Member {
-    std::size_t begin;  // offset in the output of the name's opening quote
-    std::size_t end;    // offset just past the value
+    std::size_t begin;  // output position of the name's opening quote
+    std::size_t end;    // output position just past the value
     std::size_t name_offset;
     std::size_t name_size;
     bool name_in_keys;  // decoded into Scratch::keys, else a slice of the input
@@ -132,15 +221,21 @@ struct Scratch {
     std::vector<std::uint32_t> order;
 };
 
-// Reads the text once, writing its normal form into `out` as it goes. The
-// output buffer is sized so that everything but numbers fits in the room the
-// unread input leaves (nothing else is written longer than it was read).
+// Reads the text once and writes its normal form into `out`. Input that is
+// already in normal form is not copied as it is read but left pending and
+// copied in one piece when something different must be written (a dropped
+// blank, a rewritten escape or number, members put in order), so a compact
+// text costs a few large copies. Output positions count the pending bytes.
+//
+// The output buffer is sized so that everything but numbers fits in the room
+// the unread input leaves: nothing else is written longer than it was read.
 class Normaliser {
 public:
     Normaliser(std::string& out, std::string_view text, int max_depth, Scratch& scratch)
         : out_(out),
           text_(reinterpret_cast<const unsigned char*>(text.data())),
           p_(text_),
+          pending_(text_),
           end_(text_ + text.size()),
           max_depth_(max_depth),
           s_(scratch) {
@@ -156,12 +251,14 @@ public:
         if (!value(0)) return false;
         skip_blanks();
         if (p_ != end_) return false;
-        out_.resize(static_cast<std::size_t>(w_ - out_.data()));
+        flush_to(end_);
+        out_.resize(written());
         return true;
     }
 
 private:
     std::size_t written() const { return static_cast<std::size_t>(w_ - out_.data()); }
+    std::size_t position() const { return written() + static_cast<std::size_t>(p_ - pending_); }
 
     void ensure_room(std::size_t needed) {
         if (static_cast<std::size_t>(limit_ - w_) >= needed) return;
@@ -177,8 +274,19 @@ private:
         w_ += size;
     }
 
+    // Writes the pending input up to `upto` (not past p_).
+    void flush_to(const unsigned char* upto) {
+        put(pending_, static_cast<std::size_t>(upto - pending_));
+        pending_ = upto;
+    }
+
+    static bool is_blank(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
     void skip_blanks() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        if (p_ >= end_ || !is_blank(*p_)) return;
+        flush_to(p_);
+        while (p_ < end_ && is_blank(*p_)) ++p_;
+        pending_ = p_;
     }
 
     bool value(int depth) {
@@ -196,19 +304,16 @@ private:
 
     bool literal(const char* word, std::size_t size) {
         if (static_cast<std::size_t>(end_ - p_) < size || std::memcmp(p_, word, size) != 0) return false;
-        put(word, size);
         p_ += size;
         return true;
     }
 
     bool array(int depth) {
         if (depth > max_depth_) return false;
-        put('[');
         ++p_;
         skip_blanks();
         if (p_ < end_ && *p_ == ']') {
             ++p_;
-            put(']');
             return true;
         }
         for (;;) {
@@ -217,12 +322,10 @@ private:
             if (p_ >= end_) return false;
             if (*p_ == ']') break;
             if (*p_ != ',') return false;
-            put(',');
             ++p_;
             skip_blanks();
         }
         ++p_;
-        put(']');
         return true;
     }
 
@@ -233,13 +336,12 @@ private:
 
     bool object(int depth) {
         if (depth > max_depth_) return false;
-        const std::size_t object_begin = written();
-        put('{');
+        const unsigned char* object_input = p_;
+        const std::size_t object_begin = position();
         ++p_;
         skip_blanks();
         if (p_ < end_ && *p_ == '}') {
             ++p_;
-            put('}');
             return true;
         }
         const std::size_t first = s_.members.size();
@@ -248,14 +350,14 @@ private:
         for (;;) {
             if (p_ >= end_ || *p_ != '"') return false;
             Member m{};
-            m.begin = written();
-            const auto* name = p_ + 1;
+            m.begin = position();
+            const unsigned char* name = p_ + 1;
             bool escaped = false;
             if (!string(&escaped)) return false;
             if (escaped) {
                 m.name_in_keys = true;
                 m.name_offset = s_.keys.size();
-                append_decoded_name(s_.keys, {out_.data() + m.begin + 1, written() - m.begin - 2});
+                append_decoded(s_.keys, name, p_ - 1);
                 m.name_size = s_.keys.size() - m.name_offset;
             } else {
                 m.name_offset = static_cast<std::size_t>(name - text_);
@@ -263,32 +365,32 @@ private:
             }
             skip_blanks();
             if (p_ >= end_ || *p_ != ':') return false;
-            put(':');
             ++p_;
             skip_blanks();
             if (!value(depth)) return false;
-            m.end = written();
+            m.end = position();
             if (in_order && s_.members.size() > first && !(name_of(s_.members.back()) < name_of(m))) in_order = false;
             s_.members.push_back(m);
             skip_blanks();
             if (p_ >= end_) return false;
             if (*p_ == '}') break;
             if (*p_ != ',') return false;
-            put(',');
             ++p_;
             skip_blanks();
         }
+        if (!in_order) put_in_order(object_input, object_begin, first);
         ++p_;
-        if (!in_order) put_in_order(object_begin + 1, first);
-        put('}');
         s_.members.resize(first);
         s_.keys.resize(keys_mark);
         return true;
     }
 
-    // Rewrites the members from `first` on in byte order of their names, a
-    // repeated name keeping only its last member. They start at `body` in the output.
-    void put_in_order(std::size_t body, std::size_t first) {
+    // Writes the members from `first` on (the object starts at `object_input`
+    // in the input, at output position `object_begin`) in byte order of their
+    // names, a repeated name keeping only its last member. When nothing of the
+    // object has been written yet, the members are copied from the input, where
+    // they stand as they are to be written; otherwise they are rearranged in the output.
+    void put_in_order(const unsigned char* object_input, std::size_t object_begin, std::size_t first) {
         auto& order = s_.order;
         order.clear();
         for (std::size_t i = first; i < s_.members.size(); ++i) order.push_back(static_cast<std::uint32_t>(i));
@@ -296,32 +398,39 @@ private:
             const int c = name_of(s_.members[a]).compare(name_of(s_.members[b]));
             return c != 0 ? c < 0 : a < b;
         });
-        s_.bytes.assign(out_.data() + body, written() - body);
-        w_ = out_.data() + body;
+        const char* source;  // where output position `source_position` lies
+        std::size_t source_position;
+        if (pending_ <= object_input) {
+            flush_to(object_input + 1);
+            source = reinterpret_cast<const char*>(object_input);
+            source_position = object_begin;
+        } else {
+            flush_to(p_);
+            source_position = object_begin + 1;
+            s_.bytes.assign(out_.data() + source_position, written() - source_position);
+            w_ = out_.data() + source_position;
+            source = s_.bytes.data();
+        }
         bool first_written = true;
         for (std::size_t k = 0; k < order.size(); ++k) {
             const Member& m = s_.members[order[k]];
             if (k + 1 < order.size() && name_of(s_.members[order[k + 1]]) == name_of(m)) continue;
             if (!first_written) put(',');
             first_written = false;
-            put(s_.bytes.data() + (m.begin - body), m.end - m.begin);
+            put(source + (m.begin - source_position), m.end - m.begin);
         }
+        pending_ = p_;  // the closing brace
     }
 
-    // The string at `p_` (its opening quote) in normal form. `escaped`, when
-    // given, learns whether the text held any escape.
+    // The string at `p_` (its opening quote). `escaped`, when given, learns
+    // whether it held any escape.
     bool string(bool* escaped) {
-        put('"');
-        const unsigned char* run = ++p_;
+        ++p_;
         for (;;) {
-            while (p_ < end_ && STRING_BYTES[*p_] == PLAIN) ++p_;
+            p_ = skip_plain(p_, end_);
             if (p_ >= end_) return false;
             switch (STRING_BYTES[*p_]) {
-            case QUOTE:
-                put(run, static_cast<std::size_t>(p_ - run));
-                ++p_;
-                put('"');
-                return true;
+            case QUOTE: ++p_; return true;
             case MULTIBYTE: {
                 const std::size_t length = utf8_length(p_, end_);
                 if (length == 0) return false;
@@ -329,66 +438,52 @@ private:
                 break;
             }
             case BACKSLASH:
-                put(run, static_cast<std::size_t>(p_ - run));
-                if (!escape()) return false;
                 if (escaped) *escaped = true;
-                run = p_;
+                if (end_ - p_ >= 2 && is_kept_escape(p_[1])) {
+                    p_ += 2;
+                    break;
+                }
+                flush_to(p_);
+                if (!rewrite_escape()) return false;
+                pending_ = p_;
                 break;
             default: return false;  // a raw control character
             }
         }
     }
 
-    // The escape at `p_` (its backslash), written as the document writer writes the character.
-    bool escape() {
+    // Escapes the document writer writes the same way.
+    static bool is_kept_escape(unsigned char kind) {
+        return kind == '"' || kind == '\\' || kind == 'b' || kind == 'f' || kind == 'n' || kind == 'r' || kind == 't';
+    }
+
+    // Any other escape at `p_` (its backslash), written as the document writer writes the character.
+    bool rewrite_escape() {
         if (end_ - p_ < 2) return false;
-        const unsigned char kind = p_[1];
-        p_ += 2;
-        switch (kind) {
-        case '"': put("\\\"", 2); return true;
-        case '\\': put("\\\\", 2); return true;
-        case '/': put('/'); return true;
-        case 'b': put("\\b", 2); return true;
-        case 'f': put("\\f", 2); return true;
-        case 'n': put("\\n", 2); return true;
-        case 'r': put("\\r", 2); return true;
-        case 't': put("\\t", 2); return true;
-        case 'u': break;
-        default: return false;
+        if (p_[1] == '/') {
+            put('/');
+            p_ += 2;
+            return true;
         }
-        if (end_ - p_ < 4) return false;
-        int code = hex4(p_);
+        if (p_[1] != 'u') return false;
+        const unsigned char* digits = p_ + 2;
+        if (end_ - digits < 4) return false;
+        const int code = hex4(digits);
         if (code < 0) return false;
-        p_ += 4;
         if (code >= 0xD800 && code <= 0xDBFF) {
-            if (end_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u') return false;
-            const int low = hex4(p_ + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            p_ += 6;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            const unsigned char* low = digits + 4;
+            if (end_ - low < 6 || low[0] != '\\' || low[1] != 'u') return false;
+            const int low_code = hex4(low + 2);
+            if (low_code < 0xDC00 || low_code > 0xDFFF) return false;
         } else if (code >= 0xDC00 && code <= 0xDFFF) {
             return false;
         }
-        put_code_point(static_cast<std::uint32_t>(code));
+        put_code_point(unicode_escape(digits));
+        p_ = digits;
         return true;
     }
 
     void put_code_point(std::uint32_t code) {
-        if (code >= 0x80) {
-            if (code < 0x800) {
-                put(static_cast<char>(0xC0 | (code >> 6)));
-            } else {
-                if (code < 0x10000) {
-                    put(static_cast<char>(0xE0 | (code >> 12)));
-                } else {
-                    put(static_cast<char>(0xF0 | (code >> 18)));
-                    put(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-                }
-                put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            }
-            put(static_cast<char>(0x80 | (code & 0x3F)));
-            return;
-        }
         switch (code) {
         case '"': put("\\\"", 2); return;
         case '\\': put("\\\\", 2); return;
@@ -404,7 +499,7 @@ private:
             put(HEX_DIGITS[code >> 4]);
             put(HEX_DIGITS[code & 0xF]);
         } else {
-            put(static_cast<char>(code));
+            w_ += encode_utf8(w_, code);
         }
     }
 
@@ -443,12 +538,14 @@ private:
             if (p_ >= end_ || !is_digit(*p_)) return false;
             skip_digits();
         }
-        ensure_room(static_cast<std::size_t>(end_ - p_) + NUMBER_ROOM);
         const unsigned char* digits = start + (negative ? 1 : 0);
         const auto digit_count = static_cast<std::size_t>(digits_end - digits);
         if (integer && integer_fits(digits, digit_count, negative)) {
-            if (negative && digit_count == 1 && *digits == '0') put('0');
-            else put(start, static_cast<std::size_t>(p_ - start));
+            if (negative && digit_count == 1 && *digits == '0') {
+                flush_to(start);
+                put('0');
+                pending_ = p_;
+            }
             return true;
         }
         const char* first = reinterpret_cast<const char*>(start);
@@ -456,13 +553,17 @@ private:
         double value = 0;
         if (std::from_chars(first, last, value).ec != std::errc{}) value = c_strtod(first, last);
         if (!std::isfinite(value)) return false;
+        flush_to(start);
+        ensure_room(static_cast<std::size_t>(end_ - p_) + NUMBER_ROOM);
         w_ = nlohmann::detail::to_chars(w_, limit_, value);
+        pending_ = p_;
         return true;
     }
 
     std::string& out_;
     const unsigned char* text_;
     const unsigned char* p_;
+    const unsigned char* pending_;  // start of the input read but not yet written
     const unsigned char* end_;
     int max_depth_;
     Scratch& s_;
@@ -471,6 +572,47 @@ private:
 };
 
 }  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    const auto* run = p;  // start of the bytes not yet copied
+    const auto flush = [&] { out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)); };
+    for (;;) {
+        p = skip_plain(p, end);
+        if (p == end) break;
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            if (const std::size_t length = utf8_length(p, end)) {
+                p += length;
+                continue;
+            }
+            flush();
+            out += REPLACEMENT_CHARACTER;
+            p += utf8_invalid_length(p, end);
+            run = p;
+            continue;
+        }
+        flush();
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += HEX_DIGITS[c >> 4];
+            out += HEX_DIGITS[c & 0xF];
+        }
+        run = ++p;
+    }
+    flush();
+    out += '"';
+}
 
 bool append_json_container(std::string& out, std::string_view text, int max_depth) {
     if (text.size() < 2) return false;

@@ -49,8 +49,6 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t remaining, bool& v
     return need;
 }
 
-constexpr char HEX_DIGITS[] = "0123456789abcdef";
-
 void append_double(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -194,51 +192,6 @@ std::string utf8_lossy(std::string_view bytes) {
         i += len;
     }
     return out;
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t run = 0;  // start of the bytes not yet copied
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0x80) {
-            bool valid;
-            std::size_t len = utf8_sequence(p + i, n - i, valid);
-            if (valid) {
-                i += len;
-                continue;
-            }
-            out.append(text.data() + run, i - run);
-            out += REPLACEMENT_CHARACTER;
-            i += len;
-            run = i;
-            continue;
-        }
-        out.append(text.data() + run, i - run);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += HEX_DIGITS[c >> 4];
-            out += HEX_DIGITS[c & 0xF];
-        }
-        run = ++i;
-    }
-    out.append(text.data() + run, n - run);
-    out += '"';
 }
 
 void append_column_json(std::string& out, sqlite3_stmt* stmt, int col) {

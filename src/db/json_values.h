@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "db/json_text.h"
 #include "db/statement.h"
 
 struct sqlite3_stmt;
@@ -64,8 +65,5 @@ private:
 
 // Appends column `col` of the current row as JSON text.
 void append_column_json(std::string& out, sqlite3_stmt* stmt, int col);
-
-// Appends `text` as a JSON string literal (invalid UTF-8 replaced).
-void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace zelvora::db

@@ -334,6 +334,23 @@ TEST_F(JsonText, RandomTextsMatchTheDocumentWriter) {
     EXPECT_GT(kept_as_text, 1500);
 }
 
+// Long plain runs (read eight bytes at a time) broken by every kind of byte
+// that needs care; every third text in brackets, so it is tried as JSON first.
+TEST_F(JsonText, RandomPlainTextsMatchTheDocumentWriter) {
+    static const std::vector<std::string> pieces{
+        "abcdefghijkl", "0123456789", " ", "\"", "\\", "\x01", "\x1F", "\x7F", "\t", "/", "\xD9\x85",
+        "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF0\x9F\x98", "\xC0\x80", "\\u0041", "\\n"};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), count(0, 12);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        for (std::size_t n = count(rng); n > 0; --n) text += pieces[piece(rng)];
+        if (i % 3 == 0) text = "[\"" + text + "\"]";
+        const auto read = cell.read(text);
+        ASSERT_EQ(read.streamed, read.document) << "text: " << as_string(text);
+    }
+}
+
 TEST(JsonTextAppend, LeavesTheBufferAsItWasWhenTheTextIsNoJson) {
     std::string out = "head";
     EXPECT_FALSE(append_json_container(out, R"({"b":1,"a":[1e5,)", MAX_JSON_DEPTH));
