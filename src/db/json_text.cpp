@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -32,22 +33,25 @@ constexpr std::array<unsigned char, 256> STRING_BYTES = [] {
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
 
-// True when none of the eight bytes in `v` is a quote, a backslash, a control
-// character or part of a multi-byte character.
-inline bool all_plain(std::uint64_t v) {
+// High bits marking the bytes in `v` that need attention inside a string: a
+// quote, a backslash, a control character or part of a multi-byte character.
+// A borrow can only mark a byte above one truly marked, so the lowest mark is exact.
+inline std::uint64_t special_bytes(std::uint64_t v) {
     constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
     const auto has_zero_byte = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
     const std::uint64_t below_space = (v - ONES * 0x20) & ~v & HIGHS;
-    return ((v & HIGHS) | below_space | has_zero_byte(v ^ (ONES * '"')) | has_zero_byte(v ^ (ONES * '\\'))) == 0;
+    return (v & HIGHS) | below_space | has_zero_byte(v ^ (ONES * '"')) | has_zero_byte(v ^ (ONES * '\\'));
 }
 
 // The first byte from `p` on that is not plain inside a string, or `end`.
 inline const unsigned char* skip_plain(const unsigned char* p, const unsigned char* end) {
-    while (end - p >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        if (!all_plain(v)) break;
-        p += 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            if (const std::uint64_t marks = special_bytes(v)) return p + (std::countr_zero(marks) >> 3);
+            p += 8;
+        }
     }
     while (p < end && STRING_BYTES[*p] == PLAIN) ++p;
     return p;
@@ -202,6 +206,16 @@ void append_decoded(std::string& keys, const unsigned char* p, const unsigned ch
         default: keys += static_cast<char>(kind); break;  // '"', '\\' or '/'
         }
     }
+}
+
+// Byte order of two names; names are short and mostly differ early, where a
+// call into the library's compare costs more than the comparison.
+inline bool name_less(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
 }
 
 // One object member: where it lies in the output and its decoded name.
@@ -369,7 +383,7 @@ private:
             skip_blanks();
             if (!value(depth)) return false;
             m.end = position();
-            if (in_order && s_.members.size() > first && !(name_of(s_.members.back()) < name_of(m))) in_order = false;
+            if (in_order && s_.members.size() > first && !name_less(name_of(s_.members.back()), name_of(m))) in_order = false;
             s_.members.push_back(m);
             skip_blanks();
             if (p_ >= end_) return false;
@@ -395,8 +409,10 @@ private:
         order.clear();
         for (std::size_t i = first; i < s_.members.size(); ++i) order.push_back(static_cast<std::uint32_t>(i));
         std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-            const int c = name_of(s_.members[a]).compare(name_of(s_.members[b]));
-            return c != 0 ? c < 0 : a < b;
+            const std::string_view name_a = name_of(s_.members[a]), name_b = name_of(s_.members[b]);
+            if (name_less(name_a, name_b)) return true;
+            if (name_less(name_b, name_a)) return false;
+            return a < b;
         });
         const char* source;  // where output position `source_position` lies
         std::size_t source_position;
@@ -431,12 +447,14 @@ private:
             if (p_ >= end_) return false;
             switch (STRING_BYTES[*p_]) {
             case QUOTE: ++p_; return true;
-            case MULTIBYTE: {
-                const std::size_t length = utf8_length(p_, end_);
-                if (length == 0) return false;
-                p_ += length;
+            case MULTIBYTE:
+                // Whole words of a non-Latin script, without going back to the plain scan.
+                do {
+                    const std::size_t length = utf8_length(p_, end_);
+                    if (length == 0) return false;
+                    p_ += length;
+                } while (p_ < end_ && *p_ >= 0x80);
                 break;
-            }
             case BACKSLASH:
                 if (escaped) *escaped = true;
                 if (end_ - p_ >= 2 && is_kept_escape(p_[1])) {
@@ -586,6 +604,11 @@ void append_json_string(std::string& out, std::string_view text) {
         if (c >= 0x80) {
             if (const std::size_t length = utf8_length(p, end)) {
                 p += length;
+                while (p < end && *p >= 0x80) {
+                    const std::size_t next = utf8_length(p, end);
+                    if (next == 0) break;
+                    p += next;
+                }
                 continue;
             }
             flush();
