@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -573,6 +572,7 @@ private:
         if (!std::isfinite(value)) return false;
         flush_to(start);
         ensure_room(static_cast<std::size_t>(end_ - p_) + NUMBER_ROOM);
+        // The document writer's own formatting, so every double reads exactly as it did.
         w_ = nlohmann::detail::to_chars(w_, limit_, value);
         pending_ = p_;
         return true;
