@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8.h"
+
 namespace zelvora::db {
 
 namespace {
@@ -61,54 +63,13 @@ constexpr std::size_t NUMBER_ROOM = 32;
 
 // Length of the well-formed UTF-8 sequence at `p` (first byte 0x80 or above), 0 when it is not one.
 inline std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char b0 = p[0];
-    const auto available = static_cast<std::size_t>(end - p);
-    if (b0 >= 0xC2 && b0 <= 0xDF) return available >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    std::size_t need;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < need || p[1] < lo || p[1] > hi) return 0;
-    for (std::size_t i = 2; i < need; ++i)
-        if ((p[i] & 0xC0) != 0x80) return 0;
-    return need;
+    const Utf8Step step = utf8_step(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0);
+    return step.valid ? step.length : 0;
 }
 
-// How many bytes of the ill-formed sequence at `p` one U+FFFD replaces: its
-// longest well-formed start, at least one byte.
-std::size_t utf8_invalid_length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char b0 = p[0];
-    unsigned char lo = 0x80, hi = 0xBF;
-    std::size_t need;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 1;
-    }
-    std::size_t i = 1;
-    for (; i < need && p + i < end; ++i) {
-        const unsigned char low = i == 1 ? lo : 0x80;
-        const unsigned char high = i == 1 ? hi : 0xBF;
-        if (p[i] < low || p[i] > high) break;
-    }
-    return i;
+// How many bytes of the ill-formed sequence at `p` one U+FFFD replaces.
+inline std::size_t utf8_invalid_length(const unsigned char* p, const unsigned char* end) {
+    return utf8_step(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0).length;
 }
 
 inline int hex_value(unsigned char c) {

@@ -9,45 +9,12 @@
 
 #include <sqlite3.h>
 
+#include "common/utf8.h"
 #include "db/json_text.h"
 
 namespace zelvora::db {
 
 namespace {
-
-constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
-
-// Length of the UTF-8 sequence at `p`: the whole sequence when `valid`, else
-// the maximal invalid prefix (at least one byte) that one U+FFFD replaces.
-std::size_t utf8_sequence(const unsigned char* p, std::size_t remaining, bool& valid) {
-    const unsigned char b0 = p[0];
-    valid = false;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 1;
-    }
-    std::size_t i = 1;
-    for (; i < need; ++i) {
-        if (i >= remaining) return i;
-        const unsigned char b = p[i];
-        const unsigned char low = i == 1 ? lo : 0x80;
-        const unsigned char high = i == 1 ? hi : 0xBF;
-        if (b < low || b > high) return i;
-    }
-    valid = true;
-    return need;
-}
 
 void append_double(std::string& out, double value) {
     if (!std::isfinite(value)) {
@@ -80,18 +47,8 @@ bool parse_stored_json(std::string_view text, nlohmann::json& parsed) {
 std::string column_name(sqlite3_stmt* stmt, int col) {
     const char* name = sqlite3_column_name(stmt, col);
     if (!name) return "?";
-    std::string_view view(name);
-    for (std::size_t i = 0; i < view.size();) {
-        const auto c = static_cast<unsigned char>(view[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        bool valid;
-        std::size_t len = utf8_sequence(reinterpret_cast<const unsigned char*>(view.data() + i), view.size() - i, valid);
-        if (!valid) return "?";
-        i += len;
-    }
+    const std::string_view view(name);
+    if (!is_valid_utf8(view)) return "?";
     return std::string(view);
 }
 
@@ -175,24 +132,6 @@ std::vector<SqlValue> json_params_to_sql(const nlohmann::json& params) {
     return values;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0, n = bytes.size();
-    while (i < n) {
-        if (p[i] < 0x80) {
-            out += static_cast<char>(p[i++]);
-            continue;
-        }
-        bool valid;
-        std::size_t len = utf8_sequence(p + i, n - i, valid);
-        if (valid) out.append(bytes.data() + i, len);
-        else out += REPLACEMENT_CHARACTER;
-        i += len;
-    }
-    return out;
-}
 
 void append_column_json(std::string& out, sqlite3_stmt* stmt, int col) {
     switch (sqlite3_column_type(stmt, col)) {

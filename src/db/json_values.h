@@ -37,9 +37,6 @@ std::vector<SqlValue> json_params_to_sql(const nlohmann::json& params);
 // Compact JSON text, keys sorted, non-ASCII kept, invalid UTF-8 replaced.
 std::string compact_json(const nlohmann::json& value);
 
-// `bytes` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // Column `col` of the current row as JSON (TEXT that is a JSON array/object becomes that value).
 nlohmann::json column_to_json(sqlite3_stmt* stmt, int col);
 
