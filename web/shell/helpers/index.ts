@@ -4,4 +4,5 @@ export { isDesktopHost } from '../../data/host';
 export { backupFileName, saveBackupFile, type SaveResult } from './backupFile';
 export { ONLINE_HELP_BASE_URL, openExternal, openHelp, openHelpIndex } from './external';
 export { HelpButton, type HelpButtonProps } from './HelpButton';
+export { formatErrorMessage } from './errorMessage';
 export { hashPin, isPinHash, verifyPin } from './pin';

@@ -1,0 +1,18 @@
+// The text of an error toast after a failed operation: the failure's own text
+// when it is already Arabic, else the screen's fallback with the failure's text
+// after it, so a native or database message is never shown on its own.
+
+const ARABIC_LETTER = /[\u0600-\u06FF]/;
+
+function messageOf(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return '';
+}
+
+export function formatErrorMessage(error: unknown, fallback: string): string {
+  const message = messageOf(error);
+  if (message === '') return fallback;
+  if (ARABIC_LETTER.test(message)) return message;
+  return `${fallback}: ${message}`;
+}
