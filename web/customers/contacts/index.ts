@@ -1,0 +1,6 @@
+// Contacts import rules: phone keys, the three parsers and the candidates.
+export { normalizePhoneKey } from './phoneKey';
+export { decodeQuotedPrintable } from './vcard';
+export { detectContactsFormat, parseContacts, parseCsvContacts, parseTextContacts, parseVCardContacts } from './parsers';
+export { FORMAT_LABELS, buildImportCandidates, importedCustomers } from './candidates';
+export type { ContactsFormat, ImportCandidate, ParsedContact } from './types';

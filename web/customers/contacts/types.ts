@@ -1,0 +1,23 @@
+// What the contacts parsers read and what the import preview offers.
+
+export interface ParsedContact {
+  name: string;
+  /** The number as read. */
+  mobile: string;
+  email?: string;
+  city?: string;
+}
+
+export type ContactsFormat = 'vcard' | 'csv' | 'text';
+
+export interface ImportCandidate {
+  name: string;
+  /** The national mobile key; empty when the number is not a valid mobile. */
+  mobile: string;
+  /** The number as read, trimmed. */
+  rawMobile: string;
+  email: string;
+  city: string;
+  selected: boolean;
+  isDuplicate: boolean;
+}
