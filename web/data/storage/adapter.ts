@@ -8,6 +8,11 @@ export type BatchStatement = [string, unknown[]];
 /** What the writing operations take: the record's columns, as an open object. */
 export type RecordInput<C extends CollectionName> = Partial<CollectionRecords[C]> & Record<string, unknown>;
 
+/** One row to write as part of `writeAll`: a new (or replacing) record, or a change of named columns. */
+export type WriteChange =
+  | { kind: 'create'; collection: CollectionName; record: Record<string, unknown> }
+  | { kind: 'update'; collection: CollectionName; id: string; patch: Record<string, unknown> };
+
 export interface StorageAdapter {
   initialize(): Promise<void>;
   getAll<C extends CollectionName>(collection: C): Promise<CollectionRecords[C][]>;
@@ -23,6 +28,11 @@ export interface StorageAdapter {
   bulkCreate<C extends CollectionName>(collection: C, records: ReadonlyArray<RecordInput<C>>): Promise<number>;
   /** Deletes all ids in one transaction; answers the number of rows deleted. */
   bulkDeletePermanently(collection: CollectionName, ids: readonly string[]): Promise<number>;
+  /**
+   * Writes every change, across collections, in one transaction: all of them or
+   * none. An update of a missing row fails the whole write before anything is saved.
+   */
+  writeAll(changes: readonly WriteChange[]): Promise<void>;
   exportAll(): Promise<BackupDocument>;
   importAll(document: BackupDocument): Promise<void>;
   /** The setting's value as text, or null when the key is absent. */

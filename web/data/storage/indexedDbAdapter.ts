@@ -12,6 +12,7 @@ import {
   hasValue,
   storedText,
   type RecordInput,
+  type WriteChange,
   type StorageAdapter,
 } from './adapter';
 import { isColumnOf, keyColumnOf, tableOf } from './schema';
@@ -294,6 +295,31 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
       for (const record of records) await request(store.put(record));
     });
     return records.length;
+  }
+
+  async writeAll(changes: readonly WriteChange[]): Promise<void> {
+    if (changes.length === 0) return;
+    for (const change of changes) {
+      if (change.kind === 'create') checkIdentity(change.collection, change.record, TEXT_MISSING_ID);
+    }
+    const names = [...new Set(changes.map((change) => change.collection))];
+    await this.run(names, 'readwrite', async (stores) => {
+      for (const change of changes) {
+        const store = stores.get(change.collection)!;
+        if (change.kind === 'create') {
+          const record: AnyRecord = { ...change.record };
+          mirrorKeys(change.collection, record);
+          await request(store.put(record));
+          continue;
+        }
+        const old = (await request(store.get(change.id))) as AnyRecord | undefined;
+        if (!old) throw new Error(`Entity with ID "${change.id}" not found in "${change.collection}".`);
+        const next: AnyRecord = { ...old, ...change.patch };
+        setOwnColumn(change.collection, next, 'updatedAt', nowIso());
+        mirrorKeys(change.collection, next);
+        await request(store.put(next));
+      }
+    });
   }
 
   async bulkDeletePermanently(collection: CollectionName, ids: readonly string[]): Promise<number> {

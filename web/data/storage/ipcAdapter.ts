@@ -17,6 +17,7 @@ import {
   storedText,
   type RecordInput,
   type StorageAdapter,
+  type WriteChange,
 } from './adapter';
 import { parseRow, serializeValue } from './convert';
 import { isColumnOf, keyColumnOf, tableOf, type TableName } from './schema';
@@ -68,6 +69,21 @@ function insertStatement(collection: CollectionName, record: AnyRecord): BatchSt
   assertColumns(collection, table, keys);
   const sql = `INSERT OR REPLACE INTO ${table} (${keys.join(', ')}) VALUES (${keys.map(() => '?').join(', ')})`;
   return [sql, keys.map((key) => serializeValue(record[key]))];
+}
+
+/** "UPDATE" of the patch's own keys (and `updatedAt` where the table keeps it); the patch gains `updatedAt`. */
+function updateStatement(collection: CollectionName, id: string, patch: AnyRecord): BatchStatement {
+  const table = tableOf(collection);
+  if (UPDATED_AT_COLLECTIONS.includes(collection)) patch.updatedAt = nowIso();
+  const keys = Object.keys(patch);
+  if (keys.length === 0) throw new Error(`Nothing to update for "${id}" in "${collection}": the change is empty.`);
+  assertColumns(collection, table, keys);
+  const sql = `UPDATE ${table} SET ${keys.map((key) => `${key} = ?`).join(', ')} WHERE ${keyColumnOf(collection)} = ?`;
+  return [sql, [...keys.map((key) => serializeValue(patch[key])), id]];
+}
+
+function textNotFound(collection: CollectionName, id: string): string {
+  return `Entity with ID "${id}" not found in "${collection}".`;
 }
 
 function deleteStatement(collection: CollectionName, id: string): BatchStatement {
@@ -161,16 +177,8 @@ export class IpcStorageAdapter implements StorageAdapter {
 
   async update<C extends CollectionName>(collection: C, id: string, patch: RecordInput<C>): Promise<CollectionRecords[C]> {
     assertValidCollection(collection);
-    const table = tableOf(collection);
-    if (UPDATED_AT_COLLECTIONS.includes(collection)) (patch as AnyRecord).updatedAt = nowIso();
-    const keys = Object.keys(patch);
-    if (keys.length === 0) throw new Error(`Nothing to update for "${id}" in "${collection}": the change is empty.`);
-    assertColumns(collection, table, keys);
-
-    const sql = `UPDATE ${table} SET ${keys.map((key) => `${key} = ?`).join(', ')} WHERE ${keyColumnOf(collection)} = ?`;
-    const params = [...keys.map((key) => serializeValue(patch[key])), id];
-    const changed = await this.execute([sql, params]);
-    if (changed === 0) throw new Error(`Entity with ID "${id}" not found in "${collection}".`);
+    const changed = await this.execute(updateStatement(collection, id, patch));
+    if (changed === 0) throw new Error(textNotFound(collection, id));
 
     const row = await this.getById(collection, id);
     if (!row) throw new Error(`Failed to read back updated entity "${id}" from "${collection}".`);
@@ -216,6 +224,29 @@ export class IpcStorageAdapter implements StorageAdapter {
     assertValidCollection(collection);
     if (ids.length === 0) return 0;
     return this.batch(ids.map((id) => deleteStatement(collection, id)));
+  }
+
+  async writeAll(changes: readonly WriteChange[]): Promise<void> {
+    if (changes.length === 0) return;
+    // Every statement is built (and checked) before anything is sent.
+    const statements = changes.map((change) => {
+      assertValidCollection(change.collection);
+      if (change.kind === 'update') return updateStatement(change.collection, change.id, { ...change.patch });
+      const record: AnyRecord = { ...change.record };
+      if (!hasIdentity(change.collection, record)) {
+        throw new Error(change.collection === 'applicationSettings' ? TEXT_MISSING_SETTING_KEY : TEXT_MISSING_ID);
+      }
+      assertColumns(change.collection, tableOf(change.collection), Object.keys(record));
+      mirrorCode(change.collection, record);
+      return insertStatement(change.collection, record);
+    });
+    // An UPDATE of a missing row would change nothing and still commit the rest.
+    for (const change of changes) {
+      if (change.kind === 'update' && !(await this.getById(change.collection, change.id))) {
+        throw new Error(textNotFound(change.collection, change.id));
+      }
+    }
+    await this.batch(statements);
   }
 
   exportAll(): Promise<BackupDocument> {

@@ -44,6 +44,12 @@ export interface CustomerLinkCounts {
 /** A record (or patch) as pages pass it: the table's columns, any of them left out. */
 export type EntityInput<C extends BusinessCollection> = Partial<CollectionRecords[C]>;
 
+/** One row of a change that must be saved together with others, with its audit note. */
+export type EntityChange = (
+  | { kind: 'create'; collection: BusinessCollection; record: Record<string, unknown> }
+  | { kind: 'update'; collection: BusinessCollection; id: string; patch: Record<string, unknown> }
+) & { notes?: string };
+
 export interface AppOperations {
   /** Reloads the eighteen lists; a failure shows a toast and keeps the old lists. */
   refreshAllData(): Promise<void>;
@@ -72,6 +78,13 @@ export interface AppOperations {
   ): Promise<number>;
   /** One transaction, one audit row; answers the number of rows deleted (0 for an empty list). */
   bulkDeleteEntitiesPermanently(collection: BusinessCollection, ids: readonly string[], notes?: string): Promise<number>;
+
+  /**
+   * Saves rows that belong together (a payment and its allocations, a message and
+   * its reminder's status) with one audit row each, in one transaction: a failure
+   * saves nothing, so a retry never writes twice. Then reloads.
+   */
+  applyChanges(changes: readonly EntityChange[]): Promise<void>;
 
   /** Read fresh from storage: customer id → rows naming it. Only ids named at least once. */
   getCustomerLinkCounts(): Promise<Map<string, CustomerLinkCounts>>;

@@ -5,7 +5,7 @@ import type { BackupStore } from '../backup/backupFile';
 import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
 import { generateNotifications } from '../rules/notifications';
-import type { RecordInput, StorageAdapter } from '../storage/adapter';
+import type { RecordInput, StorageAdapter, WriteChange } from '../storage/adapter';
 import {
   BUSINESS_COLLECTIONS,
   type BackupDocument,
@@ -15,7 +15,15 @@ import {
   type ToastType,
 } from '../types';
 import { errorText } from '../host';
-import type { AppContextValue, AppOperations, AppState, BusinessLists, CustomerLinkCounts, EntityInput } from './appContext';
+import type {
+  AppContextValue,
+  AppOperations,
+  AppState,
+  BusinessLists,
+  CustomerLinkCounts,
+  EntityChange,
+  EntityInput,
+} from './appContext';
 import { FACTORY_CURRENCIES, FACTORY_RULES, factoryTemplates, wipeAuditRow } from './factoryDefaults';
 import { createNewsMembers, type NewsMembers } from './newsMembers';
 import { oneAtATime } from './oneAtATime';
@@ -153,19 +161,25 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   // ------------------------------------------------------------------- audit
 
-  const logAudit: LogAudit = async (action, entityType, entityId, entityLabel, notes, previous, next) => {
+  function auditRecord(
+    ...[action, entityType, entityId, entityLabel, notes, previous, next]: Parameters<LogAudit>
+  ): RecordInput<'auditLogs'> {
+    return {
+      id: auditId(),
+      action,
+      entityType,
+      entityId,
+      entityLabel,
+      previousData: previous === undefined || previous === null ? '' : JSON.stringify(previous),
+      newData: next === undefined || next === null ? '' : JSON.stringify(next),
+      timestamp: nowIso(),
+      notes: notes ?? '',
+    };
+  }
+
+  const logAudit: LogAudit = async (...args) => {
     try {
-      await adapter.create('auditLogs', {
-        id: auditId(),
-        action,
-        entityType,
-        entityId,
-        entityLabel,
-        previousData: previous === undefined || previous === null ? '' : JSON.stringify(previous),
-        newData: next === undefined || next === null ? '' : JSON.stringify(next),
-        timestamp: nowIso(),
-        notes: notes ?? '',
-      });
+      await adapter.create('auditLogs', auditRecord(...args));
     } catch (error) {
       console.error('Audit logger failed', error);
     }
@@ -248,6 +262,30 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     await logAudit('delete', collection, `bulk-${Date.now()}`, T.bulkDeleteLabel(ids.length), notes, { ids: [...ids] });
     await refreshAllData();
     return count;
+  }
+
+  async function applyChanges(changes: readonly EntityChange[]): Promise<void> {
+    if (changes.length === 0) return;
+    const writes: WriteChange[] = [];
+    const audits: WriteChange[] = [];
+    for (const change of changes) {
+      if (change.kind === 'create') {
+        const id = nonEmptyText(change.record.id) ?? nonEmptyText(change.record.code) ?? '';
+        writes.push({ kind: 'create', collection: change.collection, record: change.record });
+        audits.push(auditChange('create', change.collection, id, entityLabelOf(change.record, id), change.notes, undefined, change.record));
+        continue;
+      }
+      const previous = await adapter.getById(change.collection, change.id);
+      writes.push({ kind: 'update', collection: change.collection, id: change.id, patch: change.patch });
+      const next = previous ? { ...previous, ...change.patch } : change.patch;
+      audits.push(auditChange('update', change.collection, change.id, entityLabelOf(previous, change.id), change.notes, previous, next));
+    }
+    await adapter.writeAll([...writes, ...audits]);
+    await refreshAllData();
+  }
+
+  function auditChange(...args: Parameters<LogAudit>): WriteChange {
+    return { kind: 'create', collection: 'auditLogs', record: auditRecord(...args) };
   }
 
   // ------------------------------------------------------------- link counts
@@ -448,6 +486,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     restoreEntity,
     deleteEntityPermanently,
     bulkCreateEntities,
+    applyChanges,
     bulkDeleteEntitiesPermanently,
     getCustomerLinkCounts,
     getLinkedCustomerIds,

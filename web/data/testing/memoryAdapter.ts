@@ -1,7 +1,7 @@
 // An in-memory StorageAdapter for store tests: behaves like the real ones
 // (replace on create, read-back on update, atomic bulk and import), records
 // every call, and fails on request.
-import type { RecordInput, StorageAdapter } from '../storage/adapter';
+import type { RecordInput, StorageAdapter, WriteChange } from '../storage/adapter';
 import { TEXT_IMPORT_OTHER_APP, TEXT_MISSING_ID } from '../storage/adapter';
 import type { BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
 
@@ -156,6 +156,30 @@ export class MemoryAdapter implements StorageAdapter {
     let deleted = 0;
     for (const id of ids) if (this.table(collection).delete(id)) deleted += 1;
     return deleted;
+  }
+
+  /** All or nothing, like the real adapters' one transaction. */
+  async writeAll(changes: readonly WriteChange[]): Promise<void> {
+    await this.enter('writeAll', undefined, [clone(changes)]);
+    const staged = new Map<string, Rows>();
+    const stage = (collection: string) => {
+      let rows = staged.get(collection);
+      if (!rows) staged.set(collection, (rows = new Map(this.table(collection))));
+      return rows;
+    };
+    for (const change of changes) {
+      const rows = stage(change.collection);
+      if (change.kind === 'create') {
+        const key = keyOf(change.collection, change.record as DbRow);
+        if (key === undefined) throw new Error(TEXT_MISSING_ID);
+        rows.set(key, clone(change.record as DbRow));
+        continue;
+      }
+      const old = rows.get(change.id);
+      if (!old) throw new Error(`Entity with ID "${change.id}" not found in "${change.collection}".`);
+      rows.set(change.id, { ...old, ...clone(change.patch as DbRow) });
+    }
+    for (const [name, rows] of staged) this.tables.set(name, rows);
   }
 
   async exportAll(): Promise<BackupDocument> {
