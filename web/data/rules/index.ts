@@ -4,5 +4,6 @@ export * from './allocation';
 export * from './balances';
 export * from './aging';
 export * from './dates';
+export * from './duration';
 export * from './templates';
 export * from './notifications';
