@@ -13,7 +13,12 @@ import { LoadingScreen } from './LoadingScreen';
 import { LoginScreen } from './login/LoginScreen';
 import { installNumberInputGuards } from './numberInputGuards';
 import { OnboardingTour } from './panels/OnboardingTour';
-import { PanelPlaceholder } from './panels/PanelPlaceholder';
+import { AboutDialog } from './panels/AboutDialog';
+import { NewsPanel } from './panels/NewsPanel';
+import { ProductsPanel } from './panels/ProductsPanel';
+import { scheduleProductsSync } from './panels/productsSync';
+import { UpdateBanner } from './panels/UpdateBanner';
+import { UpdateDialog } from './panels/UpdateDialog';
 import { canAccessTab, effectiveRole, type TabId } from './roles';
 import { Sidebar } from './Sidebar';
 import { SplashScreen } from './SplashScreen';
@@ -35,7 +40,7 @@ export interface AppShellProps {
 
 export function AppShell({ storage = appStorage }: AppShellProps) {
   const app = useApp();
-  const { loading, notificationInstances, appVersion, newsUnread, newsOpen, openNews, closeNews } = app;
+  const { loading, notificationInstances, appVersion, newsUnread, newsOpen, openNews, updateOpen } = app;
 
   const [screen, setScreen] = useState<ShellScreen>('loading');
   const [users, setUsers] = useState<User[]>([]);
@@ -112,6 +117,9 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
     };
   }, [screen, currentUser, storage]);
 
+  // Each time the main screen opens, the stored product list is refreshed quietly.
+  useEffect(() => (screen === 'main' ? scheduleProductsSync() : undefined), [screen]);
+
   const login = (user: User) => {
     setCurrentUser(user);
     setScreen('main');
@@ -187,6 +195,7 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
             )}
           </AnimatePresence>
           <div className="flex min-w-0 flex-1 flex-col">
+            <UpdateBanner />
             <Header
               pageLabel={shownTab?.label ?? null}
               currentUser={currentUser}
@@ -220,10 +229,11 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
         </div>
       )}
 
-      {newsOpen && <PanelPlaceholder title="الأخبار والعروض" layer="z-30" onClose={closeNews} />}
-      {aboutOpen && <PanelPlaceholder title="حول التطبيق" layer="z-40" onClose={() => setAboutOpen(false)} />}
-      <OnboardingTour open={onboardingOpen} onClose={() => setOnboardingOpen(false)} />
-      {productsOpen && <PanelPlaceholder title="منتجات نورفكس لابز" layer="z-50" onClose={() => setProductsOpen(false)} />}
+      {newsOpen && <NewsPanel />}
+      {updateOpen && <UpdateDialog />}
+      {aboutOpen && <AboutDialog appVersion={appVersion} onClose={() => setAboutOpen(false)} />}
+      <OnboardingTour open={onboardingOpen} onClose={() => setOnboardingOpen(false)} storage={storage} />
+      {productsOpen && <ProductsPanel onClose={() => setProductsOpen(false)} />}
       {exitOpen && <ExitConfirmDialog allowBackup={screen === 'main' && currentUser !== null} onClose={() => setExitOpen(false)} />}
     </div>
   );

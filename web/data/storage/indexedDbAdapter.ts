@@ -126,6 +126,19 @@ function upgrade(db: IDBDatabase, tx: IDBTransaction): void {
   }
 }
 
+/** The first owner, as the desktop database seeds it: no PIN yet, so the login asks for one on first use. */
+export const FIRST_OWNER = { id: 'user-admin', name: 'مدير النظام', pin_hash: '', role: 'owner', active: 1 } as const;
+
+/** Puts the first owner back whenever it is missing, as the desktop database does at every start. */
+async function seedFirstOwner(db: IDBDatabase): Promise<void> {
+  await inTransaction(db, ['users'], 'readwrite', async (tx) => {
+    const users = tx.objectStore('users');
+    if ((await request(users.getKey(FIRST_OWNER.id))) !== undefined) return;
+    const now = nowIso();
+    await request(users.add({ ...FIRST_OWNER, createdAt: now, updatedAt: now }));
+  });
+}
+
 function openDatabase(factory: IDBFactory, name: string): Promise<IDBDatabase> {
   return new Promise((resolve, reject) => {
     const req = factory.open(name, IDB_VERSION);
@@ -167,7 +180,8 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
       const factory = this.factory ?? (globalThis as { indexedDB?: IDBFactory }).indexedDB;
       const opened = factory ? openDatabase(factory, this.name) : Promise.reject(new Error(TEXT_NO_INDEXED_DB));
       this.opening = opened.then(
-        (db) => {
+        async (db) => {
+          await seedFirstOwner(db);
           this.db = db;
           // Another tab upgrading or deleting the database: let it, and reopen on next use.
           db.onversionchange = () => {

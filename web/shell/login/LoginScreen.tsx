@@ -13,7 +13,7 @@ import { hashPin, verifyPin } from '../helpers/pin';
 import { effectiveRole, roleLabel } from '../roles';
 import { PinDots } from './PinDots';
 import { PinKeypad } from './PinKeypad';
-import { PinRecoveryPlaceholder } from './PinRecoveryPlaceholder';
+import { PinRecoveryDialog } from './PinRecoveryDialog';
 
 export const MIN_PIN_LENGTH = 4;
 export const MAX_PIN_LENGTH = 6;
@@ -278,7 +278,7 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
           </button>
         </div>
       </div>
-      {recoveryOpen && <PinRecoveryPlaceholder onClose={() => setRecoveryOpen(false)} />}
+      {recoveryOpen && <PinRecoveryDialog onClose={() => setRecoveryOpen(false)} />}
     </div>
   );
 }

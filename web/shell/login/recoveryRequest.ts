@@ -4,7 +4,8 @@
 export const MAKER_WHATSAPP_NUMBER = '963944556677';
 export const MAKER_SALES_EMAIL = 'sales@norvixlabs.com';
 export const MAKER_HOURS_NOTE = 'الرد على الطلبات ضمن دوام نورفكس لابز: من 11 صباحاً حتى 7 مساءً';
-const WHATSAPP_CHAT_BASE = 'https://wa.me/';
+/** The maker's click-to-chat address on WhatsApp. */
+export const MAKER_WHATSAPP_CHAT_URL = `https://wa.me/${MAKER_WHATSAPP_NUMBER}`;
 
 export const FALLBACK_APP_NAME = 'زلفورا';
 export const FALLBACK_APP_VERSION = '1.0.0';
@@ -55,7 +56,7 @@ export function pinRecoveryRequestSubject(app: AppIdentity): string {
 
 // encodeURIComponent escapes the UTF-8 bytes of everything but letters, digits and - _ . ! ~ * ' ( ).
 export function makerWhatsAppLink(text: string): string {
-  return `${WHATSAPP_CHAT_BASE}${MAKER_WHATSAPP_NUMBER}?text=${encodeURIComponent(text)}`;
+  return `${MAKER_WHATSAPP_CHAT_URL}?text=${encodeURIComponent(text)}`;
 }
 
 export function makerMailLink(subject: string, body: string): string {

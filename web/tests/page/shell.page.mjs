@@ -15,11 +15,12 @@ const USERS = [
   { id: 'user-4', name: 'موظف سابق', pin: '9999', role: 'reception', active: 0 },
 ];
 
-async function openWithUsers(page, baseUrl, { companyName } = {}) {
+/** Users written through the page's own storage; the onboarding tour marked as seen unless asked for. */
+async function openWithUsers(page, baseUrl, { companyName, tourSeen = true } = {}) {
   await page.goto(`${baseUrl}/index.html`);
   await page.locator(STARTED).first().waitFor();
   await page.evaluate(
-    async ({ users, companyName }) => {
+    async ({ users, companyName, tourSeen }) => {
       const hex = async (text) =>
         Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text))))
           .map((b) => b.toString(16).padStart(2, '0'))
@@ -29,8 +30,9 @@ async function openWithUsers(page, baseUrl, { companyName } = {}) {
         await window.appStorage.create('users', { ...user, pin_hash: await hex(pin), createdAt: now, updatedAt: now });
       }
       if (companyName) await window.appStorage.setSetting('company_name', companyName);
+      if (tourSeen) await window.appStorage.setSetting('onboarding_done', '1');
     },
-    { users: USERS, companyName },
+    { users: USERS, companyName, tourSeen },
   );
   await page.reload();
 }
