@@ -1,0 +1,58 @@
+// Getting the built page to the login and main screens: users written through
+// the page's own storage, the splash skipped, a PIN typed on the keypad.
+export const SPLASH = '[data-screen="splash"]';
+export const LOGIN = '[data-screen="login"]';
+export const MAIN = '[data-screen="main"]';
+export const STARTED = `${SPLASH}, ${LOGIN}`;
+
+export const RECEPTION_TABS = ['dashboard', 'customers', 'tasks', 'services', 'customer-services', 'communications'];
+
+/** Four users (one disabled), written through the page's own storage; each PIN stored as its digest. */
+export const USERS = [
+  { id: 'user-admin', name: 'مدير النظام', pin: '2468', role: 'owner', active: 1 },
+  { id: 'user-2', name: 'سلمى المديرة', pin: '135790', role: 'manager', active: 1 },
+  { id: 'user-3', name: 'كريم الاستقبال', pin: '5151', role: 'reception', active: 1 },
+  { id: 'user-4', name: 'موظف سابق', pin: '9999', role: 'reception', active: 0 },
+];
+
+/** Users written through the page's own storage; the onboarding tour marked as seen unless asked for. */
+export async function openWithUsers(page, baseUrl, { companyName, tourSeen = true } = {}) {
+  await page.goto(`${baseUrl}/index.html`);
+  await page.locator(STARTED).first().waitFor();
+  await page.evaluate(
+    async ({ users, companyName, tourSeen }) => {
+      const hex = async (text) =>
+        Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text))))
+          .map((b) => b.toString(16).padStart(2, '0'))
+          .join('');
+      const now = new Date().toISOString();
+      for (const { pin, ...user } of users) {
+        await window.appStorage.create('users', { ...user, pin_hash: await hex(pin), createdAt: now, updatedAt: now });
+      }
+      if (companyName) await window.appStorage.setSetting('company_name', companyName);
+      if (tourSeen) await window.appStorage.setSetting('onboarding_done', '1');
+    },
+    { users: USERS, companyName, tourSeen },
+  );
+  await page.reload();
+}
+
+export async function skipSplash(page) {
+  await page.locator(SPLASH).waitFor();
+  await page.locator(SPLASH).click();
+  await page.locator(LOGIN).waitFor();
+}
+
+export async function typePin(page, pin) {
+  for (const digit of pin) {
+    const key = page.getByTestId('pin-keypad').getByRole('button', { name: digit, exact: true });
+    await key.click();
+  }
+}
+
+export async function logIn(page, name, pin) {
+  await page.getByTestId('user-card').filter({ hasText: name }).click();
+  await typePin(page, pin);
+  await page.locator(MAIN).waitFor();
+}
+
