@@ -1,6 +1,6 @@
 // The storage interface every part of the page writes through, and the
 // constants both implementations share.
-import { BUSINESS_COLLECTIONS, type BackupDocument, type CollectionName, type CollectionRecords } from '../types';
+import { BUSINESS_COLLECTIONS, type AuditLogEntry, type BackupDocument, type CollectionName, type CollectionRecords } from '../types';
 
 /** One statement of a batch: [SQL text, parameter list]. */
 export type BatchStatement = [string, unknown[]];
@@ -17,6 +17,12 @@ export interface StorageAdapter {
   initialize(): Promise<void>;
   getAll<C extends CollectionName>(collection: C): Promise<CollectionRecords[C][]>;
   getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null>;
+  /**
+   * The newest `limit` audit rows by `timestamp`, read through its index; rows
+   * with equal timestamps in the order `getAll` gives them. Storage without it
+   * is read whole.
+   */
+  getNewestAuditLogs?(limit: number): Promise<AuditLogEntry[]>;
   /** Writes the record (replacing one with the same key) and answers it as written. */
   create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]>;
   /** Changes the named columns and answers the row read back. */

@@ -2,7 +2,7 @@
 // host. One object store per collection; records are kept as the objects the
 // page passes, so booleans stay booleans and JSON fields stay objects and lists.
 import { errorText } from '../host';
-import { BACKUP_REQUIRED_LISTS, type BackupDocument, type CollectionName, type CollectionRecords, type DbRow } from '../types';
+import { BACKUP_REQUIRED_LISTS, type AuditLogEntry, type BackupDocument, type CollectionName, type CollectionRecords, type DbRow } from '../types';
 import {
   APP_NAMES_ACCEPTED_FOR_IMPORT,
   TEXT_BULK_MISSING_ID,
@@ -249,6 +249,13 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
     return (found as CollectionRecords[C] | undefined) ?? null;
   }
 
+  async getNewestAuditLogs(limit: number): Promise<AuditLogEntry[]> {
+    const rows = await this.one('auditLogs', 'readonly', (store) =>
+      newestByIndex(store.index('timestamp'), limit, this.factory ?? (globalThis as { indexedDB: IDBFactory }).indexedDB),
+    );
+    return rows as unknown as AuditLogEntry[];
+  }
+
   async create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]> {
     const db = await this.open();
     this.storeName(db, collection);
@@ -409,6 +416,36 @@ export class IndexedDbStorageAdapter implements StorageAdapter {
       request(store.put({ key, value, updated_at: nowIso() })),
     );
   }
+}
+
+/**
+ * The last `limit` records of an index, highest key first. Records with equal
+ * keys come in primary-key order, as `getAll` gives them, so the whole group of
+ * the last key taken is read before the list is cut.
+ */
+function newestByIndex(index: IDBIndex, limit: number, factory: IDBFactory): Promise<AnyRecord[]> {
+  return new Promise((resolve, reject) => {
+    const groups: AnyRecord[][] = [];
+    let lastKey: IDBValidKey | undefined;
+    let taken = 0;
+    const req = index.openCursor(null, 'prev');
+    req.onerror = () => reject(asError(req.error));
+    req.onsuccess = () => {
+      const cursor = req.result;
+      const sameKey = cursor !== null && lastKey !== undefined && factory.cmp(cursor.key, lastKey) === 0;
+      if (!cursor || (taken >= limit && !sameKey)) {
+        // Within a group the cursor walked the primary keys downwards.
+        resolve(groups.flatMap((group) => group.reverse()).slice(0, limit));
+        return;
+      }
+      const value = cursor.value as AnyRecord;
+      if (sameKey) groups.at(-1)!.push(value);
+      else groups.push([value]);
+      lastKey = cursor.key;
+      taken += 1;
+      cursor.continue();
+    };
+  });
 }
 
 /** Settings are keyed by `key`; every other record needs an `id` or a `code`. */

@@ -2,7 +2,7 @@
 // native side runs it with bound parameters. Identifiers in the SQL text are
 // only ever the twenty collection names and the columns of their tables.
 import * as host from '../host';
-import type { BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
+import type { AuditLogEntry, BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
 import {
   APP_NAMES_ACCEPTED_FOR_IMPORT,
   CODE_MIRRORED_COLLECTIONS,
@@ -162,6 +162,12 @@ export class IpcStorageAdapter implements StorageAdapter {
     const rows = await this.select(`SELECT * FROM ${tableOf(collection)} WHERE ${keyColumnOf(collection)} = ?`, [id]);
     const row = rows[0];
     return row ? parseRow<CollectionRecords[C]>(row) : null;
+  }
+
+  async getNewestAuditLogs(limit: number): Promise<AuditLogEntry[]> {
+    // The timestamp index gives the order; equal stamps keep the table's own (rowid) order, as a full read does.
+    const rows = await this.select('SELECT * FROM auditLogs ORDER BY timestamp DESC, rowid ASC LIMIT ?', [limit]);
+    return rows.map((row) => parseRow<AuditLogEntry>(row));
   }
 
   async create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]> {

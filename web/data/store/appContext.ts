@@ -5,7 +5,7 @@ import type { HostUpdate } from '../host';
 import type { NewsItem, UpdateCheckOutcome, UpdateInfo } from '../news/types';
 import type { BusinessCollection, CollectionRecords, LogAudit } from '../types';
 
-/** The eighteen business collections, in load order; `auditLogs` is newest first. */
+/** The eighteen business collections, in load order; `auditLogs` holds only the newest rows, newest first. */
 export type BusinessLists = { [C in BusinessCollection]: CollectionRecords[C][] };
 
 export interface NewsState {
@@ -55,7 +55,8 @@ export interface AppOperations {
   refreshAllData(): Promise<void>;
   logAudit: LogAudit;
 
-  // Change operations: write, one audit row, reload. Adapter errors reach the caller unchanged.
+  // Change operations: write, one audit row, reload of the list written and the audit rows.
+  // Adapter errors reach the caller unchanged.
   createEntity<C extends BusinessCollection>(
     collection: C,
     record: EntityInput<C>,

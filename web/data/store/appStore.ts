@@ -83,6 +83,12 @@ export function initialAppState(): AppState {
   };
 }
 
+/** How many audit rows the store keeps, newest first; the whole log stays in storage. */
+export const AUDIT_ROWS_KEPT = 300;
+
+/** What a notification scan writes. */
+const SCAN_WRITES: readonly BusinessCollection[] = ['notificationInstances', 'auditLogs'];
+
 const SCANNED_SERVICE_STATUSES: ReadonlySet<unknown> = new Set(['active', 'in_progress', 'expired']);
 
 function nonEmptyText(value: unknown): string | undefined {
@@ -139,25 +145,43 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   // ------------------------------------------------------------------ reload
 
-  // Reloads may overlap; a slower, older one must not overwrite a newer result.
-  let reloadsStarted = 0;
-  let newestApplied = 0;
+  // Reloads may overlap; per list, a read started earlier must not overwrite one
+  // started later (the bridge answers in order, so a later read is never older).
+  let readsStarted = 0;
+  const newestApplied = new Map<BusinessCollection, number>();
 
-  async function refreshAllData(): Promise<void> {
-    const ticket = ++reloadsStarted;
+  function readList<C extends BusinessCollection>(name: C): Promise<CollectionRecords[C][]> {
+    if (name !== 'auditLogs') return adapter.getAll(name);
+    const newest = adapter.getNewestAuditLogs
+      ? adapter.getNewestAuditLogs(AUDIT_ROWS_KEPT)
+      : adapter.getAll('auditLogs').then((rows) => sortAuditNewestFirst(rows).slice(0, AUDIT_ROWS_KEPT));
+    return newest.then((rows) => sortAuditNewestFirst(rows)) as Promise<CollectionRecords[C][]>;
+  }
+
+  /** Reads the named lists afresh and puts them in the state; a failure keeps the old lists and shows a toast. */
+  async function reload(names: readonly BusinessCollection[]): Promise<void> {
+    const ticket = ++readsStarted;
     try {
       await adapter.initialize();
-      const results = await Promise.all(BUSINESS_COLLECTIONS.map((name) => adapter.getAll(name)));
-      if (ticket < newestApplied) return;
-      newestApplied = ticket;
-      const lists = Object.fromEntries(BUSINESS_COLLECTIONS.map((name, i) => [name, results[i]])) as unknown as BusinessLists;
-      lists.auditLogs = sortAuditNewestFirst(lists.auditLogs);
-      setState(lists);
+      const results = await Promise.all(names.map((name) => readList(name)));
+      const patch: Partial<Record<BusinessCollection, unknown[]>> = {};
+      names.forEach((name, i) => {
+        if ((newestApplied.get(name) ?? 0) > ticket) return;
+        newestApplied.set(name, ticket);
+        patch[name] = results[i];
+      });
+      if (Object.keys(patch).length > 0) setState(patch as Partial<AppState>);
     } catch (error) {
       console.error('Failed to load database content', error);
       toast(T.TEXT_RELOAD_FAILED, 'error');
     }
   }
+
+  const refreshAllData = (): Promise<void> => reload(BUSINESS_COLLECTIONS);
+
+  /** After a change: the list it wrote and the audit rows. */
+  const reloadChanged = (collection: BusinessCollection): Promise<void> =>
+    reload(collection === 'auditLogs' ? ['auditLogs'] : [collection, 'auditLogs']);
 
   // ------------------------------------------------------------------- audit
 
@@ -196,7 +220,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     const id = nonEmptyText(fields.id) ?? nonEmptyText(fields.code) ?? '';
     const stored = await adapter.create(collection, fields);
     await logAudit('create', collection, id, entityLabelOf(stored, id), notes, undefined, stored);
-    await refreshAllData();
+    await reloadChanged(collection);
     return stored;
   }
 
@@ -209,7 +233,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     const previous = await adapter.getById(collection, id);
     const updated = await adapter.update(collection, id, patch as RecordInput<C>);
     await logAudit('update', collection, id, entityLabelOf(previous, id), notes, previous, updated);
-    await refreshAllData();
+    await reloadChanged(collection);
     return updated;
   }
 
@@ -225,7 +249,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     await adapter[action](collection, id);
     const next = previous ? { ...previous, status } : undefined;
     await logAudit(action, collection, id, entityLabelOf(previous, id), notes, previous, next);
-    await refreshAllData();
+    await reloadChanged(collection);
   }
 
   const archiveEntity = (collection: BusinessCollection, id: string, notes?: string) =>
@@ -237,7 +261,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     const previous = await adapter.getById(collection, id);
     await adapter.deletePermanently(collection, id);
     await logAudit('delete', collection, id, entityLabelOf(previous, id), notes, previous);
-    await refreshAllData();
+    await reloadChanged(collection);
   }
 
   async function bulkCreateEntities<C extends BusinessCollection>(
@@ -248,7 +272,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     if (records.length === 0) return 0;
     const count = await adapter.bulkCreate(collection, records as ReadonlyArray<RecordInput<C>>);
     await logAudit('create', collection, `bulk-${Date.now()}`, T.bulkCreateLabel(records.length), notes, undefined, { count });
-    await refreshAllData();
+    await reloadChanged(collection);
     return count;
   }
 
@@ -260,7 +284,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     if (ids.length === 0) return 0;
     const count = await adapter.bulkDeletePermanently(collection, ids);
     await logAudit('delete', collection, `bulk-${Date.now()}`, T.bulkDeleteLabel(ids.length), notes, { ids: [...ids] });
-    await refreshAllData();
+    await reloadChanged(collection);
     return count;
   }
 
@@ -325,9 +349,10 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   // Scans run one after another, each on lists read fresh from storage, so a
   // reminder written (or completed) by an earlier scan is always seen.
-  const triggerNotificationScan = oneAtATime((silent: boolean = false) => runScan(silent));
+  const queueScan = oneAtATime((silent: boolean, reportFailure: boolean) => runScan(silent, reportFailure));
+  const triggerNotificationScan = (silent: boolean = false): Promise<void> => queueScan(silent, true);
 
-  async function runScan(silent: boolean): Promise<void> {
+  async function runScan(silent: boolean, reportFailure: boolean): Promise<void> {
     let written = 0;
     try {
       await adapter.initialize();
@@ -358,15 +383,15 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       }
       if (written > 0) {
         if (!silent) toast(T.scanFoundText(written), 'info');
-        await refreshAllData();
+        await reload(SCAN_WRITES);
       } else if (!silent) {
         toast(T.TEXT_SCAN_NOTHING_NEW, 'success');
       }
     } catch (error) {
       console.error('Scan notification rule failed', error);
-      toast(T.TEXT_SCAN_FAILED, 'error');
+      if (reportFailure) toast(T.TEXT_SCAN_FAILED, 'error');
       // What was written before the failure stays; show it.
-      if (written > 0) await refreshAllData();
+      if (written > 0) await reload(SCAN_WRITES);
     }
   }
 
@@ -453,6 +478,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   async function runStartup(): Promise<void> {
     setState({ loading: true });
+    let failed = false;
     try {
       await adapter.initialize();
       const customers = await adapter.getAll('customers');
@@ -470,11 +496,13 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       console.error('Database initialization failed', error);
       const backend = deps.backendName ?? (globalThis as { __STORAGE_BACKEND__?: string }).__STORAGE_BACKEND__;
       toast(T.startupFailureText(backend, errorText(error)), 'error');
+      failed = true;
     } finally {
       setState({ loading: false });
     }
-    // Once per page life, also after a failed start.
-    await triggerNotificationScan(true);
+    // Once per page life, also after a failed start; that one's failure is the
+    // start-up's own and already on screen.
+    await queueScan(true, !failed);
   }
 
   const operations: AppOperations = {

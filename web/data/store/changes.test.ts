@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { customer, obligation, service } from '../testing/records';
 import { settle, storeHarness, type StoreHarness } from '../testing/storeHarness';
 import type { DbRow } from '../types';
-import { sortAuditNewestFirst, entityLabelOf } from './appStore';
+import { AUDIT_ROWS_KEPT, sortAuditNewestFirst, entityLabelOf } from './appStore';
 
 const NOW = new Date('2025-06-10T12:00:00.000Z');
 
@@ -194,7 +194,7 @@ describe('audit rows and reloads that fail', () => {
     const h = seeded();
     await h.ops.refreshAllData();
     const before = h.store.getState().customers;
-    h.adapter.failWhen({ op: 'getAll', collection: 'tasks' }, 'database is locked');
+    h.adapter.failWhen({ op: 'getAll', collection: 'customers' }, 'database is locked');
 
     await expect(h.ops.createEntity('customers', customer('cust-3'))).resolves.toMatchObject({ id: 'cust-3' });
     expect(h.store.getState().customers).toBe(before);
@@ -224,8 +224,64 @@ describe('audit rows and reloads that fail', () => {
   });
 });
 
+describe('a change re-reads only the list it wrote and the audit rows', () => {
+  test.each([
+    ['createEntity', (h: StoreHarness) => h.ops.createEntity('financialObligations', obligation('ob-2')), 'financialObligations'],
+    ['updateEntity', (h: StoreHarness) => h.ops.updateEntity('customers', 'cust-1', { name: 'x' }), 'customers'],
+    ['archiveEntity', (h: StoreHarness) => h.ops.archiveEntity('customers', 'cust-1'), 'customers'],
+    ['restoreEntity', (h: StoreHarness) => h.ops.restoreEntity('customers', 'cust-2'), 'customers'],
+    ['deleteEntityPermanently', (h: StoreHarness) => h.ops.deleteEntityPermanently('financialObligations', 'ob-1'), 'financialObligations'],
+    ['bulkCreateEntities', (h: StoreHarness) => h.ops.bulkCreateEntities('customerServices', [service('cs-9')]), 'customerServices'],
+    ['bulkDeleteEntitiesPermanently', (h: StoreHarness) => h.ops.bulkDeleteEntitiesPermanently('customers', ['cust-2']), 'customers'],
+  ] as const)('%s', async (_name, run, written) => {
+    const h = seeded();
+    await h.ops.refreshAllData();
+    const before = h.store.getState();
+    h.adapter.calls.length = 0;
+    await run(h);
+    const reads = h.adapter.calls.filter((c) => c.op === 'getAll' || c.op === 'getNewestAuditLogs');
+    expect(reads.map((c) => c.collection).sort()).toEqual([written, 'auditLogs'].sort());
+    const after = h.store.getState();
+    expect(after[written]).toEqual(h.adapter.rows(written));
+    // Lists not written keep their identity, so screens and the rules' look-ups keep what they built on them.
+    for (const name of ['tasks', 'currencies', 'paymentAllocations'] as const) expect(after[name]).toBe(before[name]);
+  });
+});
+
+describe('the audit rows the store keeps', () => {
+  const many = Array.from({ length: AUDIT_ROWS_KEPT + 25 }, (_, i) => ({
+    id: `audit-${String(i).padStart(4, '0')}`, action: 'create', entityType: 'x', entityId: 'x', entityLabel: 'x',
+    timestamp: new Date(Date.UTC(2025, 0, 1, 0, 0, Math.floor(i / 2))).toISOString(),
+  }));
+  const newest = sortAuditNewestFirst(many).slice(0, AUDIT_ROWS_KEPT).map((r) => r.id);
+
+  test('only the newest, newest first, through the ordered read', async () => {
+    const h = storeHarness({ auditLogs: many });
+    await h.ops.refreshAllData();
+    expect(h.store.getState().auditLogs.map((r) => r.id)).toEqual(newest);
+    expect(h.adapter.callsOf('getAll', 'auditLogs')).toEqual([]);
+  });
+
+  test('storage without the ordered read gives the same rows from a whole read', async () => {
+    const h = storeHarness({ auditLogs: many });
+    (h.adapter as { getNewestAuditLogs?: unknown }).getNewestAuditLogs = undefined;
+    await h.ops.refreshAllData();
+    expect(h.store.getState().auditLogs.map((r) => r.id)).toEqual(newest);
+  });
+
+  test('a change puts its audit row first and drops the oldest kept', async () => {
+    const h = storeHarness({ auditLogs: many, customers: [customer('cust-1')] });
+    await h.ops.refreshAllData();
+    await h.ops.updateEntity('customers', 'cust-1', { name: 'جديد' });
+    const ids = h.store.getState().auditLogs.map((r) => r.id);
+    expect(ids).toHaveLength(AUDIT_ROWS_KEPT);
+    expect(h.store.getState().auditLogs[0]).toMatchObject({ action: 'update', entityId: 'cust-1' });
+    expect(ids.slice(1)).toEqual(newest.slice(0, -1));
+  });
+});
+
 describe('reload contents', () => {
-  test('all eighteen lists are read at once; audit rows newest first, unreadable timestamps last in database order', async () => {
+  test('all eighteen lists are read at once; audit rows by their newest-first read, unreadable timestamps last in database order', async () => {
     const rows = [
       { id: 'a', timestamp: '2025-01-01T00:00:00.000Z' },
       { id: 'bad1', timestamp: 'not a time' },
@@ -237,10 +293,11 @@ describe('reload contents', () => {
     const h = storeHarness({ auditLogs: rows.map((r) => ({ action: 'create', entityType: 'x', entityId: 'x', entityLabel: 'x', ...r })) });
     await h.ops.refreshAllData();
     expect(h.store.getState().auditLogs.map((r) => r.id)).toEqual(['c', 'e', 'a', 'd', 'bad1', 'bad2']);
-    expect(h.adapter.callsOf('getAll').map((c) => c.collection)).toEqual([
-      'customers', 'serviceCategories', 'serviceDefinitions', 'customerServices', 'serviceCycles', 'tasks', 'currencies',
-      'financialObligations', 'paymentsReceived', 'paymentAllocations', 'companyPayables', 'paymentsMade', 'notificationRules',
-      'notificationInstances', 'messageTemplates', 'communicationLogs', 'auditLogs', 'exchangeRateHistory',
+    expect(h.adapter.calls.filter((c) => c.op !== 'initialize').map((c) => `${c.op}:${c.collection}`)).toEqual([
+      'getAll:customers', 'getAll:serviceCategories', 'getAll:serviceDefinitions', 'getAll:customerServices', 'getAll:serviceCycles',
+      'getAll:tasks', 'getAll:currencies', 'getAll:financialObligations', 'getAll:paymentsReceived', 'getAll:paymentAllocations',
+      'getAll:companyPayables', 'getAll:paymentsMade', 'getAll:notificationRules', 'getAll:notificationInstances',
+      'getAll:messageTemplates', 'getAll:communicationLogs', 'getNewestAuditLogs:auditLogs', 'getAll:exchangeRateHistory',
     ]);
   });
 

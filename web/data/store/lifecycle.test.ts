@@ -38,7 +38,7 @@ function traced(h: StoreHarness): string[] {
   return log;
 }
 
-const LOAD = BUSINESS_COLLECTIONS.map((name) => `getAll:${name}`);
+const LOAD = BUSINESS_COLLECTIONS.map((name) => (name === 'auditLogs' ? 'getNewestAuditLogs:auditLogs' : `getAll:${name}`));
 const SCAN = ['initialize', ...['customers', 'customerServices', 'serviceDefinitions', 'financialObligations', 'notificationRules', 'notificationInstances', 'messageTemplates', 'currencies'].map((c) => `getAll:${c}`)];
 
 describe('start-up', () => {
@@ -97,16 +97,14 @@ describe('start-up', () => {
     ['IPC/SQLite', new Error('تعذر الاتصال بخلفية IPC. المحاولات الفاشلة:'), 'فشل تهيئة قاعدة البيانات المحلية (IPC/SQLite). الخطأ: تعذر الاتصال بخلفية IPC. المحاولات الفاشلة:'],
     ['IndexedDB', 'VersionError', 'فشل تهيئة قاعدة البيانات المحلية (IndexedDB). الخطأ: VersionError'],
     [undefined, new Error(''), 'فشل تهيئة قاعدة البيانات المحلية (غير معروف). الخطأ: خطأ غير معروف'],
-  ])('a failed start names the backend %s; loading ends; the scan still runs once', async (backendName, error, text) => {
+  ])('a failed start names the backend %s; loading ends; the scan still runs once without a second toast', async (backendName, error, text) => {
     const h = storeHarness({}, { backendName });
     h.adapter.failWhen({ op: 'initialize' }, error);
     await h.store.start();
 
     expect(consoleError).toHaveBeenCalledWith('Database initialization failed', error);
-    expect(h.toasts.map((t) => [t.message, t.type])).toEqual([
-      [text, 'error'],
-      ['حدث خطأ أثناء فحص ومطابقة تنبيهات التجديد.', 'error'],
-    ]);
+    expect(h.toasts.map((t) => [t.message, t.type])).toEqual([[text, 'error']]);
+    expect(consoleError).toHaveBeenCalledWith('Scan notification rule failed', error);
     expect(h.deps.fetchNewsFeed).not.toHaveBeenCalled();
     expect(h.deps.runUpdateCheck).not.toHaveBeenCalled();
     expect(h.store.getState().loading).toBe(false);

@@ -3,7 +3,8 @@
 // every call, and fails on request.
 import type { RecordInput, StorageAdapter, WriteChange } from '../storage/adapter';
 import { TEXT_IMPORT_OTHER_APP, TEXT_MISSING_ID } from '../storage/adapter';
-import type { BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
+import { sortAuditNewestFirst } from '../store/appStore';
+import type { AuditLogEntry, BackupDocument, CollectionName, CollectionRecords, DbRow } from '../types';
 
 export type AdapterOperation = Exclude<keyof StorageAdapter, never>;
 
@@ -103,6 +104,11 @@ export class MemoryAdapter implements StorageAdapter {
     await this.enter('getById', collection, [id]);
     const row = this.table(collection).get(id);
     return row ? (clone(row) as unknown as CollectionRecords[C]) : null;
+  }
+
+  async getNewestAuditLogs(limit: number): Promise<AuditLogEntry[]> {
+    await this.enter('getNewestAuditLogs', 'auditLogs', [limit]);
+    return sortAuditNewestFirst(this.rows('auditLogs')).slice(0, limit);
   }
 
   async create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]> {
