@@ -180,8 +180,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   const refreshAllData = (): Promise<void> => reload(BUSINESS_COLLECTIONS);
 
   /** After a change: the list it wrote and the audit rows. */
-  const reloadChanged = (collection: BusinessCollection): Promise<void> =>
-    reload(collection === 'auditLogs' ? ['auditLogs'] : [collection, 'auditLogs']);
+  const reloadChanged = (collection: BusinessCollection): Promise<void> => reload([...new Set([collection, 'auditLogs' as const])]);
 
   // ------------------------------------------------------------------- audit
 
@@ -305,7 +304,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       audits.push(auditChange('update', change.collection, change.id, entityLabelOf(previous, change.id), change.notes, previous, next));
     }
     await adapter.writeAll([...writes, ...audits]);
-    await refreshAllData();
+    await reload([...new Set<BusinessCollection>([...changes.map((change) => change.collection), 'auditLogs'])]);
   }
 
   function auditChange(...args: Parameters<LogAudit>): WriteChange {

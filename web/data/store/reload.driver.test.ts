@@ -12,6 +12,7 @@ import { IndexedDbStorageAdapter } from '../storage/indexedDbAdapter';
 import { customer, obligation, payment, service } from '../testing/records';
 import { driverAdapter, findDriver, startDriverHost, type DriverHost } from '../testing/driverHost';
 import type { BusinessCollection } from '../types';
+import type { EntityChange } from './appContext';
 import { AUDIT_ROWS_KEPT, BUSINESS_COLLECTIONS, createAppStore, sortAuditNewestFirst, type AppStore } from './appStore';
 
 const driver = findDriver();
@@ -123,7 +124,7 @@ const EDITED: Record<Written, string> = {
 const WRITTEN = Object.keys(MAKERS) as Written[];
 /** The tables with an archive state. */
 const ARCHIVABLE: Written[] = ['customers', 'customerServices'];
-const KINDS = ['create', 'replace', 'update', 'archive', 'restore', 'delete', 'bulkCreate', 'bulkDelete', 'scan'] as const;
+const KINDS = ['create', 'replace', 'update', 'archive', 'restore', 'delete', 'bulkCreate', 'bulkDelete', 'scan', 'together'] as const;
 
 /** More audit rows than the store keeps, some sharing one timestamp, so the cut and its ties are exercised. */
 function oldAuditRows(): Row[] {
@@ -196,6 +197,21 @@ describe.each(BACKENDS)('the store after each change equals a full read, on %s',
           await ops.createEntity('customerServices', MAKERS.customerServices(made++) as never);
           await ops.triggerNotificationScan(true);
           break;
+        case 'together': {
+          // A payment, its allocation and the obligation's new status, written in one go.
+          const received = MAKERS.paymentsReceived(made++);
+          const obligations = idsOf('financialObligations');
+          const changes: EntityChange[] = [{ kind: 'create', collection: 'paymentsReceived', record: received, notes: 'دفعة' }];
+          if (obligations.length > 0) {
+            const target = random.pick(obligations);
+            changes.push(
+              { kind: 'create', collection: 'paymentAllocations', record: { id: `alloc-r${made++}`, paymentId: received.id, obligationId: target, allocatedAmountMinor: 500, allocationDate: '2025-03-05', createdAt: STAMP } },
+              { kind: 'update', collection: 'financialObligations', id: target, patch: { status: 'partially_paid' } },
+            );
+          }
+          await ops.applyChanges(changes);
+          break;
+        }
       }
       expect(listsOf(store), label).toEqual(await fullRead(reference));
     }
