@@ -28,13 +28,13 @@ test('the bundled fonts load from the page itself', async ({ page, baseUrl, requ
   await page.locator(STARTED).first().waitFor();
   const loaded = await page.evaluate(async () => {
     const faces = await Promise.all([
-      document.fonts.load('700 16px Cairo', 'زلفورا'),
+      document.fonts.load('700 16px "Noto Sans Arabic"', 'زلفورا'),
       document.fonts.load('400 16px Inter', 'Zelvora'),
       document.fonts.load('400 16px "JetBrains Mono"', '0123'),
     ]);
     return faces.map((list) => list.map((face) => face.family));
   });
-  assertEqual(loaded, [['Cairo'], ['Inter'], ['JetBrains Mono']], 'font faces loaded');
+  assertEqual(loaded, [['Noto Sans Arabic'], ['Inter'], ['JetBrains Mono']], 'font faces loaded');
   assert(requests.some((url) => url.endsWith('.woff2')), 'no font file was fetched');
   onlyLocal(requests, baseUrl);
 });
