@@ -14,6 +14,7 @@ import {
 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { User } from '../data/types';
+import { CustomersPage } from '../customers/CustomersPage';
 import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
 
@@ -40,7 +41,7 @@ function placeholder(label: string, helpPage: string, dark = false) {
 
 export const SHELL_TABS: readonly ShellTab[] = [
   { id: 'dashboard', label: 'لوحة القيادة', icon: LayoutDashboard, helpPage: '01.html', render: placeholder('لوحة القيادة', '01.html', true) },
-  { id: 'customers', label: 'دليل وسجل العملاء', icon: Users, helpPage: '02.html', render: placeholder('دليل وسجل العملاء', '02.html') },
+  { id: 'customers', label: 'دليل وسجل العملاء', icon: Users, helpPage: '02.html', render: ({ currentUser }) => <CustomersPage currentUser={currentUser} /> },
   {
     id: 'customer-services',
     label: 'اشتراكات وعقود العملاء',

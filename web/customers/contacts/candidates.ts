@@ -1,5 +1,6 @@
 // Which parsed contacts the import offers ticked, and the customer rows the
 // ticked ones become.
+import { importedCustomerCode, importedCustomerId } from '../../data/ids';
 import type { Customer } from '../../data/types';
 import { normalizePhoneKey } from './phoneKey';
 import type { ContactsFormat, ImportCandidate, ParsedContact } from './types';
@@ -47,12 +48,11 @@ export function importedCustomers(
   ms: number,
   now: string,
 ): Customer[] {
-  const stamp = String(ms).slice(-4);
   return selected.map((candidate, index) => {
     const k = index + 1;
     return {
-      id: `cust-${ms}-${k}`,
-      customerCode: `CUST-${stamp}${String(k).padStart(3, '0')}`,
+      id: importedCustomerId(ms, k),
+      customerCode: importedCustomerCode(ms, k),
       status: 'active',
       customerType: 'individual',
       name: candidate.name,

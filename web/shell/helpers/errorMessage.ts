@@ -4,7 +4,7 @@
 
 const ARABIC_LETTER = /[\u0600-\u06FF]/;
 
-function messageOf(error: unknown): string {
+export function messageOf(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
   return '';

@@ -15,12 +15,22 @@ export const USERS = [
   { id: 'user-4', name: 'موظف سابق', pin: '9999', role: 'reception', active: 0 },
 ];
 
-/** Users written through the page's own storage; the onboarding tour marked as seen unless asked for. */
-export async function openWithUsers(page, baseUrl, { companyName, tourSeen = true } = {}) {
+// What the first start seeds as demonstration data; a test that brings its own rows starts without it.
+const DEMO_COLLECTIONS = [
+  'paymentAllocations', 'paymentsReceived', 'financialObligations', 'paymentsMade', 'companyPayables', 'communicationLogs',
+  'notificationInstances', 'tasks', 'serviceCycles', 'customerServices', 'serviceDefinitions', 'serviceCategories', 'customers', 'auditLogs',
+];
+
+/**
+ * Users written through the page's own storage; the onboarding tour marked as
+ * seen unless asked for. `rows` (collection → records) replace the
+ * demonstration data of the first start.
+ */
+export async function openWithUsers(page, baseUrl, { companyName, tourSeen = true, rows = {} } = {}) {
   await page.goto(`${baseUrl}/index.html`);
   await page.locator(STARTED).first().waitFor();
   await page.evaluate(
-    async ({ users, companyName, tourSeen }) => {
+    async ({ users, companyName, tourSeen, rows, demo }) => {
       const hex = async (text) =>
         Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text))))
           .map((b) => b.toString(16).padStart(2, '0'))
@@ -31,8 +41,15 @@ export async function openWithUsers(page, baseUrl, { companyName, tourSeen = tru
       }
       if (companyName) await window.appStorage.setSetting('company_name', companyName);
       if (tourSeen) await window.appStorage.setSetting('onboarding_done', '1');
+      if (Object.keys(rows).length > 0) {
+        for (const collection of demo) {
+          const ids = (await window.appStorage.getAll(collection)).map((row) => row.id);
+          await window.appStorage.bulkDeletePermanently(collection, ids);
+        }
+      }
+      for (const [collection, records] of Object.entries(rows)) await window.appStorage.bulkCreate(collection, records);
     },
-    { users: USERS, companyName, tourSeen },
+    { users: USERS, companyName, tourSeen, rows, demo: DEMO_COLLECTIONS },
   );
   await page.reload();
 }

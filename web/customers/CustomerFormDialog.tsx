@@ -1,0 +1,119 @@
+// The add and edit form of a customer. Edits start from the stored row; the
+// save button is disabled while the write runs so a double click writes once.
+import { useRef, useState, type FormEvent } from 'react';
+import type { Customer } from '../data/types';
+import { EMPTY_CUSTOMER_FORM, formFromCustomer, type CustomerForm } from './customerForm';
+import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal } from './ui';
+
+export interface CustomerFormDialogProps {
+  /** The stored row being edited, or none for a new customer. */
+  editing: Customer | null;
+  /** Resolves true when saved (the dialog then closes), false to stay open. */
+  onSubmit: (form: CustomerForm) => Promise<boolean>;
+  onClose: () => void;
+}
+
+const CHANNELS: [CustomerForm['preferredContactChannel'], string][] = [
+  ['whatsapp', 'واتساب'],
+  ['email', 'البريد الإلكتروني'],
+  ['phone', 'مكالمة هاتفية'],
+  ['other', 'أخرى'],
+];
+
+export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormDialogProps) {
+  const [form, setForm] = useState<CustomerForm>(() => (editing ? formFromCustomer(editing) : { ...EMPTY_CUSTOMER_FORM }));
+  const [saving, setSaving] = useState(false);
+  const busy = useRef(false);
+  const set = <K extends keyof CustomerForm>(key: K, value: CustomerForm[K]) => setForm((old) => ({ ...old, [key]: value }));
+  const input = (key: keyof CustomerForm, placeholder = '', type = 'text', required = false) => (
+    <input
+      className={INPUT}
+      type={type}
+      required={required}
+      placeholder={placeholder}
+      value={form[key]}
+      dir={type === 'email' || type === 'tel' ? 'ltr' : undefined}
+      onChange={(e) => set(key, e.target.value as never)}
+    />
+  );
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy.current) return;
+    busy.current = true;
+    setSaving(true);
+    try {
+      if (await onSubmit(form)) onClose();
+    } finally {
+      busy.current = false;
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal title={editing ? 'تعديل بيانات العميل الحالي' : 'إضافة تسجيل عميل جديد'} onClose={onClose} testId="customer-form">
+      <form onSubmit={submit} className="grid grid-cols-2 gap-4">
+        <div className="col-span-2 flex flex-col gap-1 text-sm font-bold text-slate-600">
+          <span>نوع العميل</span>
+          <div className="flex gap-2">
+            {(
+              [
+                ['company', 'شركة / جهة تجارية'],
+                ['individual', 'فرد / مستخدم مستقل'],
+              ] as const
+            ).map(([type, label]) => (
+              <button
+                key={type}
+                type="button"
+                aria-pressed={form.customerType === type}
+                className={`flex-1 rounded-xl border px-3 py-2 ${form.customerType === type ? 'border-amber-500 bg-amber-50 text-amber-800' : 'border-slate-300 bg-white text-slate-600'}`}
+                onClick={() => set('customerType', type)}
+              >
+                {label}
+              </button>
+            ))}
+          </div>
+        </div>
+        <Field label="الاسم الكامل للعميل *" className="col-span-2">
+          {input('name', 'مثال: شركة الياسمين للتجارة', 'text', true)}
+        </Field>
+        {form.customerType === 'company' && (
+          <>
+            <Field label="الاسم الرسمي للشركة">{input('companyName', 'مثال: شركة الياسمين للتجارة والتوزيع المحدودة')}</Field>
+            <Field label="الشخص المسؤول (Contact Person)">{input('contactPerson', 'مثال: م. سامر الحلبي - المدير التنفيذي')}</Field>
+          </>
+        )}
+        <Field label="رقم الموبايل الأساسي *">{input('mobile', 'مثال: 0944123456', 'tel', true)}</Field>
+        <Field label="رقم الواتساب (إن كان مختلفاً)">{input('whatsappNumber', 'مثال: 0944123456', 'tel')}</Field>
+        <Field label="البريد الإلكتروني">{input('email', 'مثال: info@yasmin.sy', 'email')}</Field>
+        <Field label="هاتف بديل أو أرضي">{input('secondaryPhone', 'مثال: 0112233445', 'tel')}</Field>
+        <Field label="البلد">{input('country')}</Field>
+        <Field label="المدينة">{input('city')}</Field>
+        <Field label="العنوان بالتفصيل" className="col-span-2">
+          {input('address', 'مثال: دمشق، المزة، شارع الفيلات الغربية، بناء 12')}
+        </Field>
+        <Field label="قناة التواصل المفضلة">
+          <select className={INPUT} value={form.preferredContactChannel} onChange={(e) => set('preferredContactChannel', e.target.value as CustomerForm['preferredContactChannel'])}>
+            {CHANNELS.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="مصدر العميل للشركة">{input('customerSource', 'مثال: إعلان فيسبوك، توصية عميل')}</Field>
+        <Field label="ملاحظات سرية أو داخلية" className="col-span-2">
+          <textarea className={INPUT} rows={3} value={form.notes} onChange={(e) => set('notes', e.target.value)} />
+        </Field>
+        <div className="col-span-2 flex justify-end gap-2 pt-2">
+          <button type="button" className={BUTTON_PLAIN} onClick={onClose}>
+            إلغاء
+          </button>
+          <button type="submit" className={BUTTON_PRIMARY} disabled={saving}>
+            حفظ البيانات
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,141 @@
+// Confirmation dialogs of permanent deletion: one customer, all unlinked
+// customers, and hand-picked unlinked customers behind the typed word.
+import { useState } from 'react';
+import type { Customer } from '../data/types';
+import { BUTTON_DANGER, BUTTON_PLAIN, INPUT, Modal } from './ui';
+
+export const CONFIRM_WORD = 'حذف';
+
+export function SingleDeleteDialog(props: { customer: Customer; deleting: boolean; onConfirm: () => void; onCancel: () => void }) {
+  return (
+    <Modal title="حذف نهائي للعميل" testId="single-delete-dialog">
+      <p className="text-sm leading-7">
+        سيُحذف العميل <strong>{props.customer.name ?? ''}</strong> نهائياً من قاعدة البيانات. تم التحقق للتو: لا توجد أي خدمات أو عقود أو مستحقات أو دفعات أو مهام أو
+        سجلات مرتبطة بهذا العميل. هذا الإجراء لا يمكن التراجع عنه.
+      </p>
+      <div className="mt-4 flex justify-end gap-2">
+        <button type="button" className={BUTTON_PLAIN} disabled={props.deleting} onClick={props.onCancel}>
+          إلغاء
+        </button>
+        <button type="button" className={BUTTON_DANGER} disabled={props.deleting} onClick={props.onConfirm}>
+          {props.deleting ? 'جارٍ الحذف...' : 'حذف نهائي'}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+function ConfirmWord({ typed, onType }: { typed: string; onType: (text: string) => void }) {
+  return (
+    <div className="mt-4 flex flex-col gap-2 text-sm">
+      <p>
+        لتأكيد الحذف النهائي اكتب كلمة <span className="rounded bg-red-100 px-1 font-black text-red-700">{CONFIRM_WORD}</span> في الحقل التالي:
+      </p>
+      <input className={INPUT} placeholder="اكتب: حذف" value={typed} onChange={(e) => onType(e.target.value)} />
+    </div>
+  );
+}
+
+const confirmed = (typed: string) => typed.trim() === CONFIRM_WORD;
+
+function NameAndMobile({ customer }: { customer: Customer }) {
+  return (
+    <>
+      <span className="font-bold">{customer.name ?? ''}</span>
+      <span className="text-slate-500" dir="ltr">
+        {customer.mobile ?? ''}
+      </span>
+    </>
+  );
+}
+
+export function BulkDeleteDialog(props: { unlinked: readonly Customer[]; deleting: boolean; onConfirm: () => void; onCancel: () => void }) {
+  const [typed, setTyped] = useState('');
+  const n = props.unlinked.length;
+  return (
+    <Modal title="حذف جماعي لعملاء غير مرتبطين" testId="bulk-delete-dialog">
+      <p className="text-sm leading-7">
+        سيُحذف <strong>{n}</strong> عميلاً نهائياً — جميعهم<strong> غير مرتبطين </strong>بأي خدمة أو عقد أو مستحق مالي أو دفعة مقبوضة أو مهمة أو سجل تواصل أو مستحق شركة،
+        لذا لن يتأثر أي سجل محاسبي. العملاء المرتبطون محميون ولا يمكن حذفهم جماعياً أبداً.
+      </p>
+      {n === 0 ? (
+        <p className="mt-3 rounded-xl bg-slate-50 p-3 text-sm text-slate-500">لا يوجد حالياً أي عميل غير مرتبط — جميع العملاء لديهم سجلات خدمية أو مالية محمية.</p>
+      ) : (
+        <ul className="mt-3 flex flex-col gap-1 rounded-xl bg-slate-50 p-3 text-sm">
+          {props.unlinked.slice(0, 12).map((customer) => (
+            <li key={customer.id} className="flex justify-between gap-2">
+              <NameAndMobile customer={customer} />
+            </li>
+          ))}
+          {n > 12 && <li className="text-slate-500">...و{n - 12} آخرون</li>}
+        </ul>
+      )}
+      <ConfirmWord typed={typed} onType={setTyped} />
+      <div className="mt-4 flex justify-end gap-2">
+        <button type="button" className={BUTTON_PLAIN} onClick={props.onCancel}>
+          إلغاء
+        </button>
+        <button type="button" className={BUTTON_DANGER} disabled={!confirmed(typed) || props.deleting || n === 0} onClick={props.onConfirm}>
+          {props.deleting ? 'جارٍ الحذف...' : `حذف ${n} عميلاً نهائياً`}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+export function PickedDeleteDialog(props: { unlinked: readonly Customer[]; deleting: boolean; onConfirm: (ids: string[]) => void; onCancel: () => void }) {
+  const [typed, setTyped] = useState('');
+  const [picked, setPicked] = useState<ReadonlySet<string>>(new Set());
+  const all = props.unlinked.length > 0 && props.unlinked.every((c) => picked.has(c.id));
+  const some = !all && props.unlinked.some((c) => picked.has(c.id));
+  const toggle = (id: string) =>
+    setPicked((old) => {
+      const next = new Set(old);
+      if (next.has(id)) next.delete(id);
+      else next.add(id);
+      return next;
+    });
+  return (
+    <Modal title="حذف مخصص لعملاء محددين" testId="picked-delete-dialog">
+      <p className="text-sm leading-7">
+        القائمة أدناه تعرض فقط العملاء <strong>القابلين للحذف النهائي</strong> (غير المرتبطين بأي خدمة أو سجل مالي أو إداري). اختر يدوياً من تريد حذفه، ثم اكتب كلمة التأكيد.
+      </p>
+      {props.unlinked.length === 0 ? (
+        <p className="mt-3 rounded-xl bg-slate-50 p-3 text-sm text-slate-500">لا يوجد حالياً أي عميل قابل للحذف النهائي — جميع العملاء مرتبطون بسجلات خدمية أو مالية محمية.</p>
+      ) : (
+        <div className="mt-3 rounded-xl bg-slate-50 p-3 text-sm">
+          <label className="flex items-center gap-2 border-b border-slate-200 pb-2 font-bold">
+            <input
+              type="checkbox"
+              checked={all}
+              ref={(box) => {
+                if (box) box.indeterminate = some;
+              }}
+              onChange={() => setPicked(all ? new Set() : new Set(props.unlinked.map((c) => c.id)))}
+            />
+            تحديد الكل القابل للحذف ({props.unlinked.length})
+          </label>
+          <ul className="mt-2 flex max-h-60 flex-col gap-1 overflow-y-auto">
+            {props.unlinked.map((customer) => (
+              <li key={customer.id}>
+                <label className="flex items-center gap-2">
+                  <input type="checkbox" checked={picked.has(customer.id)} onChange={() => toggle(customer.id)} />
+                  <NameAndMobile customer={customer} />
+                </label>
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+      <ConfirmWord typed={typed} onType={setTyped} />
+      <div className="mt-4 flex justify-end gap-2">
+        <button type="button" className={BUTTON_PLAIN} disabled={props.deleting} onClick={props.onCancel}>
+          إلغاء
+        </button>
+        <button type="button" className={BUTTON_DANGER} disabled={!confirmed(typed) || props.deleting || picked.size === 0} onClick={() => props.onConfirm([...picked])}>
+          {props.deleting ? 'جارٍ الحذف...' : `حذف ${picked.size} عميلاً نهائياً`}
+        </button>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,209 @@
+// The profile's two money dialogs: receiving a payment and creating an
+// obligation. Their fields live with the profile so the chosen currency and
+// method outlast the dialog; the buttons are disabled while a write runs.
+import { useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { formatMoney } from '../data/rules';
+import type { Currency } from '../data/types';
+import { DatePicker } from './DatePicker';
+import { listedRate, offeredCurrencies, sypEquivalent } from './moneyEntry';
+import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal } from './ui';
+
+export interface PaymentFields {
+  amount: string;
+  currencyCode: string;
+  rate: string;
+  method: 'cash' | 'bank_transfer' | 'hawala' | 'other';
+  reference: string;
+  notes: string;
+}
+
+export interface ObligationFields {
+  description: string;
+  type: 'setup' | 'recurring' | 'installment' | 'variable';
+  amount: string;
+  currencyCode: string;
+  rate: string;
+  dueDate: string;
+}
+
+export const EMPTY_PAYMENT: PaymentFields = { amount: '', currencyCode: 'USD', rate: '', method: 'cash', reference: '', notes: '' };
+export const EMPTY_OBLIGATION: ObligationFields = { description: '', type: 'setup', amount: '', currencyCode: 'USD', rate: '', dueDate: '' };
+
+const METHODS: [PaymentFields['method'], string][] = [
+  ['cash', 'نقداً (كاش)'],
+  ['bank_transfer', 'حوالة مصرفية'],
+  ['hawala', 'حوالة هرم أو فؤاد'],
+  ['other', 'أخرى'],
+];
+
+const TYPES: [ObligationFields['type'], string][] = [
+  ['setup', 'رسوم تأسيس ومجهود لمرة واحدة'],
+  ['recurring', 'اشتراك متكرر ودوري'],
+  ['installment', 'دفعة تقسيط مجدولة'],
+  ['variable', 'كلفة متغيرة وحملات'],
+];
+
+/** Runs one submission at a time and reports whether one runs. */
+function useSubmitting(run: () => Promise<void>) {
+  const [submitting, setSubmitting] = useState(false);
+  const busy = useRef(false);
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy.current) return;
+    busy.current = true;
+    setSubmitting(true);
+    try {
+      await run();
+    } finally {
+      busy.current = false;
+      setSubmitting(false);
+    }
+  };
+  return { submitting, submit };
+}
+
+function CurrencySelect({ value, currencies, onChange }: { value: string; currencies: readonly Currency[]; onChange: (code: string) => void }) {
+  return (
+    <select className={INPUT} value={value} onChange={(e) => onChange(e.target.value)}>
+      {offeredCurrencies(currencies).map((currency) => (
+        <option key={currency.code} value={currency.code}>
+          {currency.nameArabic} ({currency.code})
+        </option>
+      ))}
+    </select>
+  );
+}
+
+function RateField(props: { label: string; hint: string; code: string; rate: string; amount: string; currencies: readonly Currency[]; onChange: (rate: string) => void }) {
+  const { code, rate, amount, currencies } = props;
+  const active = currencies.find((c) => c.active && c.code === code);
+  const equivalent = sypEquivalent(amount, code, rate, currencies);
+  return (
+    <Field label={`${props.label} (1 دولار = ؟ ${active?.symbol ?? ''})`} className="col-span-2">
+      <input className={INPUT} type="number" step="any" dir="ltr" placeholder={`السعر المعتمد: ${listedRate(currencies, code) ?? ''}`} value={rate} onChange={(e) => props.onChange(e.target.value)} />
+      {equivalent ? (
+        <span className="text-xs font-bold text-emerald-700">
+          ≈ {formatMoney(equivalent.syp, 'SYP', currencies)} (سعر الصرف: {equivalent.rate})
+        </span>
+      ) : (
+        <span className="text-xs font-normal text-slate-400">{props.hint}</span>
+      )}
+    </Field>
+  );
+}
+
+function Buttons({ submitLabel, submitting, onClose }: { submitLabel: string; submitting: boolean; onClose: () => void }): ReactNode {
+  return (
+    <div className="col-span-2 flex justify-end gap-2 pt-2">
+      <button type="button" className={BUTTON_PLAIN} onClick={onClose}>
+        إلغاء
+      </button>
+      <button type="submit" className={BUTTON_PRIMARY} disabled={submitting}>
+        {submitLabel}
+      </button>
+    </div>
+  );
+}
+
+export function PaymentDialog(props: {
+  fields: PaymentFields;
+  currencies: readonly Currency[];
+  onChange: (fields: PaymentFields) => void;
+  onSubmit: () => Promise<void>;
+  onClose: () => void;
+}) {
+  const { fields, currencies } = props;
+  const set = <K extends keyof PaymentFields>(key: K, value: PaymentFields[K]) => props.onChange({ ...fields, [key]: value });
+  const { submitting, submit } = useSubmitting(props.onSubmit);
+  return (
+    <Modal title="قبض دفعة مالية جديدة من العميل" onClose={props.onClose} testId="payment-dialog">
+      <form onSubmit={submit} className="grid grid-cols-2 gap-4">
+        <Field label="المبلغ المقبوض الفعلي *">
+          <input className={INPUT} type="number" step="any" dir="ltr" required placeholder="مثال: 120.00" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
+        </Field>
+        <Field label="عملة الدفعة المستلمة">
+          <CurrencySelect value={fields.currencyCode} currencies={currencies} onChange={(code) => set('currencyCode', code)} />
+        </Field>
+        {fields.currencyCode !== 'USD' && (
+          <RateField
+            label="سعر الصرف عند القبض"
+            hint="يُحفظ مع العملية لتقارير التحويل المستقبلية. اتركه فارغاً لاستخدام السعر المعتمد."
+            code={fields.currencyCode}
+            rate={fields.rate}
+            amount={fields.amount}
+            currencies={currencies}
+            onChange={(rate) => set('rate', rate)}
+          />
+        )}
+        <Field label="طريقة الاستلام">
+          <select className={INPUT} value={fields.method} onChange={(e) => set('method', e.target.value as PaymentFields['method'])}>
+            {METHODS.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="رقم الحوالة أو المرجع المستند">
+          <input className={INPUT} dir="ltr" placeholder="مثال: HW-41142211" value={fields.reference} onChange={(e) => set('reference', e.target.value)} />
+        </Field>
+        <Field label="ملاحظات التوريد" className="col-span-2">
+          <input className={INPUT} value={fields.notes} onChange={(e) => set('notes', e.target.value)} />
+        </Field>
+        <Buttons submitLabel="تسجيل وتوزيع آلي" submitting={submitting} onClose={props.onClose} />
+      </form>
+    </Modal>
+  );
+}
+
+export function ObligationDialog(props: {
+  fields: ObligationFields;
+  currencies: readonly Currency[];
+  onChange: (fields: ObligationFields) => void;
+  onSubmit: () => Promise<void>;
+  onClose: () => void;
+}) {
+  const { fields, currencies } = props;
+  const set = <K extends keyof ObligationFields>(key: K, value: ObligationFields[K]) => props.onChange({ ...fields, [key]: value });
+  const { submitting, submit } = useSubmitting(props.onSubmit);
+  return (
+    <Modal title="إنشاء التزام أو فاتورة مستحقة على العميل" onClose={props.onClose} testId="obligation-dialog">
+      <form onSubmit={submit} className="grid grid-cols-2 gap-4">
+        <Field label="الوصف أو البند المالي *" className="col-span-2">
+          <input className={INPUT} required placeholder="مثال: رسوم تهيئة السيرفر وحجز الدومين" value={fields.description} onChange={(e) => set('description', e.target.value)} />
+        </Field>
+        <Field label="نوع المستحق">
+          <select className={INPUT} value={fields.type} onChange={(e) => set('type', e.target.value as ObligationFields['type'])}>
+            {TYPES.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="القيمة المالية الكلية المطلوبة *">
+          <input className={INPUT} type="number" step="any" dir="ltr" required placeholder="مثال: 1500000" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
+        </Field>
+        <Field label="العملة المطالب بها">
+          <CurrencySelect value={fields.currencyCode} currencies={currencies} onChange={(code) => set('currencyCode', code)} />
+        </Field>
+        {fields.currencyCode !== 'USD' && (
+          <RateField
+            label="سعر الصرف المعتمد"
+            hint="يُحفظ مع المستحق لتقارير التحويل المستقبلية. اتركه فارغاً لاستخدام السعر المعتمد."
+            code={fields.currencyCode}
+            rate={fields.rate}
+            amount={fields.amount}
+            currencies={currencies}
+            onChange={(rate) => set('rate', rate)}
+          />
+        )}
+        <div className="col-span-2 flex flex-col gap-1 text-sm font-bold text-slate-600">
+          <span>تاريخ استحقاق الدفع والتحصيل *</span>
+          <DatePicker value={fields.dueDate} onChange={(dueDate) => set('dueDate', dueDate)} />
+        </div>
+        <Buttons submitLabel="إنشاء ومطالبة" submitting={submitting} onClose={props.onClose} />
+      </form>
+    </Modal>
+  );
+}

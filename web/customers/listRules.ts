@@ -1,0 +1,59 @@
+// Which customers a list page shows, and the texts built from link counts.
+import type { CustomerLinkCounts } from '../data/store/appContext';
+import type { Customer } from '../data/types';
+
+export const PAGE_SIZE = 100;
+export type ListTab = 'active' | 'archived';
+
+const lower = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : '');
+
+/** The customers of a tab matching the search (lower-cased, not trimmed), in store order. */
+export function filterCustomers(customers: readonly Customer[], tab: ListTab, search: string): Customer[] {
+  const needle = search.toLowerCase();
+  return customers.filter((customer) => {
+    if ((customer.status === 'archived') !== (tab === 'archived')) return false;
+    if (!needle) return true;
+    return (
+      lower(customer.name).includes(needle) ||
+      lower(customer.customerCode).includes(needle) ||
+      (typeof customer.mobile === 'string' && customer.mobile.includes(needle)) ||
+      lower(customer.email).includes(needle)
+    );
+  });
+}
+
+export interface PageWindow {
+  page: number;
+  pages: number;
+  first: number;
+  last: number;
+}
+
+/** The page shown (capped at the number of pages) and the 1-based range of matches on it. */
+export function pageWindow(count: number, requested: number, size = PAGE_SIZE): PageWindow {
+  const pages = Math.max(1, Math.ceil(count / size));
+  const page = Math.min(Math.max(1, requested), pages);
+  return { page, pages, first: (page - 1) * size + 1, last: Math.min(page * size, count) };
+}
+
+const LINK_WORDS: [keyof CustomerLinkCounts, string][] = [
+  ['services', 'خدمة/عقد'],
+  ['obligations', 'مستحق مالي'],
+  ['payments', 'دفعة مقبوضة'],
+  ['tasks', 'مهمة'],
+  ['logs', 'سجل تواصل'],
+  ['payables', 'مستحق شركة'],
+];
+
+/** "2 خدمة/عقد، 1 مستحق مالي" for the counts above 0. */
+export function linkText(counts: CustomerLinkCounts): string {
+  return LINK_WORDS.filter(([key]) => counts[key] > 0)
+    .map(([key, word]) => `${counts[key]} ${word}`)
+    .join('، ');
+}
+
+/** Customers of both tabs that no row refers to; none before any counts have arrived. */
+export function unlinkedCustomers(customers: readonly Customer[], counts: Map<string, CustomerLinkCounts> | null): Customer[] {
+  if (!counts) return [];
+  return customers.filter((customer) => !counts.has(customer.id));
+}

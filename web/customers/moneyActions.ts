@@ -1,0 +1,109 @@
+// Receiving a payment (with its automatic allocation) and creating an
+// obligation, as the profile's dialogs run them through the store.
+import { newId, nextIdTime } from '../data/ids';
+import { autoAllocatePayment, nowIso, obligationRemaining, todayUtc } from '../data/rules';
+import type { AppOperations, EntityChange } from '../data/store/appContext';
+import type { Currency, FinancialObligation, PaymentAllocation, PaymentReceived, ToastType } from '../data/types';
+import type { ObligationFields, PaymentFields } from './MoneyDialogs';
+import { readAmountMinor, rowRate } from './moneyEntry';
+
+export interface Outcome {
+  message: string;
+  type: ToastType;
+  /** True when the rows were written: the dialog then closes and empties its amount. */
+  written: boolean;
+}
+
+export interface MoneyLists {
+  currencies: readonly Currency[];
+  financialObligations: readonly FinancialObligation[];
+  paymentAllocations: readonly PaymentAllocation[];
+}
+
+/** Nothing of the payment is saved when this shows. */
+export const TEXT_PAYMENT_FAILED = 'حدث خطأ أثناء تسجيل الدفعة — لم يُحفظ شيء من الدفعة، ويمكنك المحاولة مجدداً.';
+
+/**
+ * Writes the payment, its planned allocations and the status each gives its
+ * obligation, with their audit rows, in one transaction: a failure saves
+ * nothing, so trying again never records the payment twice. The plan comes from
+ * the lists as they stood before the payment.
+ */
+export async function receivePayment(
+  ops: Pick<AppOperations, 'applyChanges'>,
+  lists: MoneyLists,
+  customerId: string,
+  fields: PaymentFields,
+): Promise<Outcome> {
+  const amountMinor = readAmountMinor(fields.amount, lists.currencies, fields.currencyCode);
+  if (amountMinor === null) return { message: 'الرجاء إدخال قيمة مالية موجبة للدفعة المقبوضة.', type: 'error', written: false };
+
+  const payment: PaymentReceived = {
+    id: newId('pay', nextIdTime()),
+    customerId,
+    paymentDate: todayUtc(),
+    amountMinor,
+    currencyCode: fields.currencyCode,
+    exchangeRate: rowRate(fields.currencyCode, fields.rate, lists.currencies),
+    paymentMethod: fields.method,
+    createdAt: nowIso(),
+  } as PaymentReceived;
+  if (fields.reference) payment.referenceNumber = fields.reference;
+  if (fields.notes) payment.notes = fields.notes;
+  if (payment.exchangeRate === undefined) delete (payment as Partial<PaymentReceived>).exchangeRate;
+
+  const before = lists.paymentAllocations;
+  const plan = autoAllocatePayment(payment, lists.financialObligations, before).allocations;
+  const changes: EntityChange[] = [
+    { kind: 'create', collection: 'paymentsReceived', record: { ...payment }, notes: `تسجيل دفعة مقبوضة بقيمة ${fields.amount} ${fields.currencyCode}` },
+  ];
+  for (const allocation of plan) {
+    changes.push({ kind: 'create', collection: 'paymentAllocations', record: { ...allocation }, notes: `توزيع تلقائي للدفعة على المستحق ${allocation.obligationId}` });
+    const obligation = lists.financialObligations.find((o) => o.id === allocation.obligationId);
+    if (obligation) {
+      const status = obligationRemaining(obligation, [...before, allocation]) <= 0 ? 'paid' : 'partially_paid';
+      changes.push({ kind: 'update', collection: 'financialObligations', id: obligation.id, patch: { status }, notes: `تحديث حالة المستحق المالي آلياً لـ ${status}` });
+    }
+  }
+  try {
+    await ops.applyChanges(changes);
+  } catch {
+    return { message: TEXT_PAYMENT_FAILED, type: 'error', written: false };
+  }
+  return plan.length > 0
+    ? { message: `تم قبض الدفعة وتوزيعها تلقائياً على ${plan.length} مستحقات بنجاح!`, type: 'success', written: true }
+    : { message: 'تم قبض الدفعة بنجاح. بقيت كأرصدة غير موزعة لعدم وجود مستحقات مستوجبة بالعملة نفسها.', type: 'info', written: true };
+}
+
+export async function createObligation(
+  ops: Pick<AppOperations, 'createEntity'>,
+  currencies: readonly Currency[],
+  customerId: string,
+  fields: ObligationFields,
+): Promise<Outcome> {
+  const amountMinor = readAmountMinor(fields.amount, currencies, fields.currencyCode);
+  if (amountMinor === null) return { message: 'الرجاء إدخال مبلغ صحيح وموجب للاستحقاق.', type: 'error', written: false };
+  if (!fields.dueDate) return { message: 'الرجاء إدخال تاريخ استحقاق الدفع.', type: 'error', written: false };
+  const now = nowIso();
+  const obligation = {
+    id: newId('ob', nextIdTime()),
+    customerId,
+    type: fields.type,
+    description: fields.description,
+    amountMinor,
+    currencyCode: fields.currencyCode,
+    exchangeRate: rowRate(fields.currencyCode, fields.rate, currencies),
+    issueDate: todayUtc(),
+    dueDate: fields.dueDate,
+    status: 'pending',
+    createdAt: now,
+    updatedAt: now,
+  } as FinancialObligation;
+  if (obligation.exchangeRate === undefined) delete (obligation as Partial<FinancialObligation>).exchangeRate;
+  try {
+    await ops.createEntity('financialObligations', obligation, `إنشاء مستحق مالي جديد بقيمة ${fields.amount} ${fields.currencyCode}`);
+  } catch {
+    return { message: 'حدث خطأ أثناء إنشاء المستحق المالي.', type: 'error', written: false };
+  }
+  return { message: 'تم إنشاء المستحق المالي على العميل بنجاح.', type: 'success', written: true };
+}
