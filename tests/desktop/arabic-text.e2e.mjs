@@ -1,6 +1,7 @@
 // Desktop end-to-end test of Arabic marks in the real window: the page's own
-// face must draw tanwīn, shadda, sukūn and the other marks the way a face known
-// to be right (the system's Noto Sans Arabic) does in the same web view.
+// face must draw tanwīn, shadda, sukūn, the other marks and the dots of a final
+// yāʾ the way a face known to be right (the system's Noto Sans Arabic) does in
+// the same web view.
 //   node arabic-text.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 //
 // Each word is drawn twice in the same box, with and without its marks. Marks
@@ -17,8 +18,18 @@ import { assert, commandLineOptions, eventually, finishTests, programWindows, st
 const { binary, xwindow, artifacts } = commandLineOptions();
 const { count: windowCount } = programWindows(xwindow);
 
-// Words the screens show, and a few that carry every kind of mark.
-const WORDS = ['مجدداً', 'دائماً', 'موقّع', 'مشغّل', 'شكراً', 'مُسْتَحِقّ', 'تمَّ الحفظُ', 'مِنْ'];
+// Words the screens show, and a few that carry every kind of mark, each beside
+// its bare spelling; and words ending in yāʾ beside the same word with a dotless
+// alif maqṣūra, so the dots are what the first adds.
+const MARKED = ['مجدداً', 'دائماً', 'موقّع', 'مشغّل', 'شكراً', 'مُسْتَحِقّ', 'تمَّ الحفظُ', 'مِنْ'];
+const bare = (word) => word.replace(/[\u064B-\u065F\u0670]/g, '');
+const PAIRS = [
+  ...MARKED.map((word) => [word, bare(word)]),
+  ['في', 'فى'],
+  ['التالي', 'التالى'],
+  ['محلي', 'محلى'],
+];
+const WORDS = PAIRS.map(([word]) => word);
 const WEIGHTS = [400, 700];
 // The system's own files of the reference face, under a name of their own so a
 // bundled face of the same family cannot stand in for them.
@@ -30,7 +41,6 @@ const REFERENCE_FILES = {
 const REFERENCE_FACES = Object.entries(REFERENCE_FILES).map(([weight, file]) =>
   `@font-face { font-family: ${REFERENCE}; font-weight: ${weight}; ` +
   `src: url(data:font/ttf;base64,${readFileSync(file).toString('base64')}) format('truetype'); }`).join('\n');
-const bare = (word) => word.replace(/[\u064B-\u065F\u0670]/g, '');
 
 // At most this share of the bare word's ink may be missing from the marked word.
 const MAX_LOST = 0.04;
@@ -48,7 +58,7 @@ const LAY_OUT = `
   probe.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:#fff;overflow:hidden';
   document.body.appendChild(probe);
   const cases = [];
-  const W = 320, H = 84;
+  const W = 320, H = 76;
   words.forEach((word, w) => {
     faces.forEach((face, f) => {
       [word, bareWords[w]].forEach((text, form) => {
@@ -125,7 +135,7 @@ function measure(picture, cases, face, weight) {
     const marked = inkMask(picture, markedBox);
     const plain = inkMask(picture, box(false));
     const plainInk = plain.reduce((sum, v) => sum + v, 0);
-    assert(plainInk > 50, `no ink for ${bare(word)} (face ${face}, weight ${weight})`);
+    assert(plainInk > 50, `no ink for ${PAIRS[w][1]} (face ${face}, weight ${weight})`);
     const { w: width, h: height } = markedBox;
     const shift = bestShift(plain, marked, width, height);
     return {
@@ -159,7 +169,7 @@ try {
     const faults = [];
     const report = [];
     for (const weight of WEIGHTS) {
-      const cases = await driver.run(LAY_OUT, WORDS, WORDS.map(bare), weight, [pageFace, REFERENCE]);
+      const cases = await driver.run(LAY_OUT, WORDS, PAIRS.map(([, plain]) => plain), weight, [pageFace, REFERENCE]);
       await driver.runAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
       const file = join(artifacts, `desktop-arabic-marks-${weight}.png`);
       await driver.saveScreenshot(file);
