@@ -19,6 +19,7 @@ import { ProductsPanel } from './panels/ProductsPanel';
 import { scheduleProductsSync } from './panels/productsSync';
 import { UpdateBanner } from './panels/UpdateBanner';
 import { UpdateDialog } from './panels/UpdateDialog';
+import { PageErrorBoundary } from './PageErrorBoundary';
 import { canAccessTab, effectiveRole, type TabId } from './roles';
 import { Sidebar } from './Sidebar';
 import { SplashScreen } from './SplashScreen';
@@ -215,12 +216,14 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
                     exit={{ opacity: 0, y: -8 }}
                     transition={{ duration: 0.15 }}
                   >
-                    {shownTab.render({
-                      currentUser,
-                      setActiveTab: selectTab,
-                      onOpenProducts: () => setProductsOpen(true),
-                      onOpenOnboarding: () => setOnboardingOpen(true),
-                    })}
+                    <PageErrorBoundary>
+                      {shownTab.render({
+                        currentUser,
+                        setActiveTab: selectTab,
+                        onOpenProducts: () => setProductsOpen(true),
+                        onOpenOnboarding: () => setOnboardingOpen(true),
+                      })}
+                    </PageErrorBoundary>
                   </motion.div>
                 )}
               </AnimatePresence>

@@ -15,6 +15,7 @@ import {
 import type { ReactNode } from 'react';
 import type { User } from '../data/types';
 import { CustomersPage } from '../customers/CustomersPage';
+import { DashboardPage } from '../finance/dashboard/DashboardPage';
 import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
 
@@ -40,7 +41,13 @@ function placeholder(label: string, helpPage: string, dark = false) {
 }
 
 export const SHELL_TABS: readonly ShellTab[] = [
-  { id: 'dashboard', label: 'لوحة القيادة', icon: LayoutDashboard, helpPage: '01.html', render: placeholder('لوحة القيادة', '01.html', true) },
+  {
+    id: 'dashboard',
+    label: 'لوحة القيادة',
+    icon: LayoutDashboard,
+    helpPage: '01.html',
+    render: ({ setActiveTab, onOpenProducts }) => <DashboardPage setActiveTab={setActiveTab} onOpenProducts={onOpenProducts} />,
+  },
   { id: 'customers', label: 'دليل وسجل العملاء', icon: Users, helpPage: '02.html', render: ({ currentUser }) => <CustomersPage currentUser={currentUser} /> },
   {
     id: 'customer-services',

@@ -1,0 +1,116 @@
+// The dashboard's figures, computed from the store's lists alone: counters,
+// what is owed both ways and the cash of the last 30 days, per currency.
+import { todayUtc, utcMidnight } from '../../data/rules';
+import type {
+  CompanyPayable,
+  Customer,
+  CustomerService,
+  FinancialObligation,
+  PaymentAllocation,
+  PaymentMade,
+  PaymentReceived,
+  Task,
+} from '../../data/types';
+
+const MS_PER_DAY = 86_400_000;
+const WINDOW_MS = 30 * MS_PER_DAY;
+
+export interface DashboardInput {
+  customers: readonly Pick<Customer, 'status'>[];
+  customerServices: readonly Pick<CustomerService, 'status' | 'endDate'>[];
+  tasks: readonly Pick<Task, 'status' | 'dueDate'>[];
+  financialObligations: readonly Pick<FinancialObligation, 'id' | 'status' | 'amountMinor' | 'currencyCode'>[];
+  paymentAllocations: readonly Pick<PaymentAllocation, 'obligationId' | 'allocatedAmountMinor'>[];
+  companyPayables: readonly Pick<CompanyPayable, 'id' | 'status' | 'amountMinor' | 'currencyCode'>[];
+  paymentsMade: readonly Pick<PaymentMade, 'payableId' | 'amountMinor' | 'currencyCode' | 'paymentDate'>[];
+  paymentsReceived: readonly Pick<PaymentReceived, 'amountMinor' | 'currencyCode' | 'paymentDate'>[];
+}
+
+/** Minor units per currency code. */
+export type PerCurrency = Record<string, number>;
+
+export interface DashboardFigures {
+  activeCustomers: number;
+  activeServices: number;
+  endingSoon: number;
+  expired: number;
+  overdueTasks: number;
+  receivable: PerCurrency;
+  payable: PerCurrency;
+  cashIn: PerCurrency;
+  cashOut: PerCurrency;
+}
+
+const RUNNING_SERVICE = new Set<unknown>(['active', 'in_progress']);
+const CLOSED_TASK = new Set<unknown>(['completed', 'cancelled']);
+const SETTLED = new Set<unknown>(['paid', 'cancelled']);
+
+function add(totals: PerCurrency, code: string, amount: number): void {
+  totals[code] = (totals[code] ?? 0) + amount;
+}
+
+function sumsBy<R>(rows: readonly R[], key: (row: R) => string, amount: (row: R) => number): Map<string, number> {
+  const sums = new Map<string, number>();
+  for (const row of rows) sums.set(key(row), (sums.get(key(row)) ?? 0) + (Number(amount(row)) || 0));
+  return sums;
+}
+
+/** Open amounts (amount less what covers it), only positive ones, per currency. */
+function openTotals<R extends { id: string; status?: unknown; amountMinor: number; currencyCode: string }>(
+  rows: readonly R[],
+  covered: Map<string, number>,
+): PerCurrency {
+  const totals: PerCurrency = {};
+  for (const row of rows) {
+    if (SETTLED.has(row.status)) continue;
+    const open = (Number(row.amountMinor) || 0) - (covered.get(row.id) ?? 0);
+    if (open > 0) add(totals, row.currencyCode, open);
+  }
+  return totals;
+}
+
+function cashSince(rows: readonly { amountMinor: number; currencyCode: string; paymentDate: string }[], since: number): PerCurrency {
+  const totals: PerCurrency = {};
+  for (const row of rows) {
+    const day = utcMidnight(row.paymentDate);
+    if (!Number.isNaN(day) && day >= since) add(totals, row.currencyCode, Number(row.amountMinor) || 0);
+  }
+  return totals;
+}
+
+export function computeDashboardFigures(input: DashboardInput, now: number = Date.now()): DashboardFigures {
+  const today = todayUtc();
+  const horizon = new Date(now + WINDOW_MS).toISOString().slice(0, 10);
+
+  let activeServices = 0;
+  let endingSoon = 0;
+  let expired = 0;
+  for (const service of input.customerServices) {
+    if (service.status === 'expired') {
+      expired += 1;
+      continue;
+    }
+    if (!RUNNING_SERVICE.has(service.status)) continue;
+    activeServices += 1;
+    const end = service.endDate ?? '';
+    if (end === '') continue;
+    // Nothing writes the status "expired": a running service past its end is expired too.
+    if (end < today) expired += 1;
+    else if (end <= horizon) endingSoon += 1;
+  }
+
+  const allocated = sumsBy(input.paymentAllocations, (a) => a.obligationId, (a) => a.allocatedAmountMinor);
+  const paidOut = sumsBy(input.paymentsMade, (p) => p.payableId, (p) => p.amountMinor);
+
+  return {
+    activeCustomers: input.customers.filter((c) => c.status === 'active').length,
+    activeServices,
+    endingSoon,
+    expired,
+    overdueTasks: input.tasks.filter((t) => !CLOSED_TASK.has(t.status) && (t.dueDate ?? '') !== '' && t.dueDate < today).length,
+    receivable: openTotals(input.financialObligations, allocated),
+    payable: openTotals(input.companyPayables, paidOut),
+    cashIn: cashSince(input.paymentsReceived, now - WINDOW_MS),
+    cashOut: cashSince(input.paymentsMade, now - WINDOW_MS),
+  };
+}
