@@ -15,6 +15,7 @@ import {
 import type { ReactNode } from 'react';
 import type { User } from '../data/types';
 import { CustomersPage } from '../customers/CustomersPage';
+import { CommunicationsPage } from '../finance/communications/CommunicationsPage';
 import { DashboardPage } from '../finance/dashboard/DashboardPage';
 import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
@@ -70,7 +71,7 @@ export const SHELL_TABS: readonly ShellTab[] = [
     label: 'التنبيهات وقوالب واتساب',
     icon: BellRing,
     helpPage: '07.html',
-    render: placeholder('التنبيهات وقوالب واتساب', '07.html'),
+    render: () => <CommunicationsPage />,
   },
   {
     id: 'reports',

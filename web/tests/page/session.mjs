@@ -73,3 +73,51 @@ export async function logIn(page, name, pin) {
   await page.locator(MAIN).waitFor();
 }
 
+
+/**
+ * The first start fills an empty database with the demonstration data; these
+ * collections are emptied again so a test sees only its own rows (currencies,
+ * templates and the rate history stay). Without rules no scan adds reminders.
+ */
+const CLEARED = [
+  'customers', 'serviceCategories', 'serviceDefinitions', 'customerServices', 'serviceCycles', 'tasks',
+  'financialObligations', 'paymentsReceived', 'paymentAllocations', 'companyPayables', 'paymentsMade',
+  'notificationRules', 'notificationInstances', 'communicationLogs', 'auditLogs',
+];
+
+/** The users of `openWithUsers` and exactly the given records ({ collection: rows }) and settings. */
+export async function openWithData(page, baseUrl, { records = {}, settings = {} } = {}) {
+  await openWithUsers(page, baseUrl);
+  await page.locator(STARTED).first().waitFor();
+  await page.evaluate(
+    async ({ records, settings, cleared }) => {
+      for (const collection of cleared) {
+        const rows = await window.appStorage.getAll(collection);
+        await window.appStorage.bulkDeletePermanently(collection, rows.map((row) => row.id));
+      }
+      for (const [collection, rows] of Object.entries(records)) {
+        for (const row of rows) await window.appStorage.create(collection, row);
+      }
+      for (const [key, value] of Object.entries(settings)) await window.appStorage.setSetting(key, value);
+    },
+    { records, settings, cleared: CLEARED },
+  );
+  await page.reload();
+}
+
+/** From a fresh page to the owner's main screen over the given data. */
+export async function openLoggedIn(page, baseUrl, data = {}) {
+  await openWithData(page, baseUrl, data);
+  await skipSplash(page);
+  await logIn(page, USERS[0].name, USERS[0].pin);
+}
+
+export async function openTab(page, tabId) {
+  await page.getByTestId('nav-sidebar').locator(`[data-tab-id="${tabId}"]`).click();
+  await page.locator(`[data-page="${tabId}"]`).waitFor();
+}
+
+/** Rows of a collection as stored. */
+export function storedRows(page, collection) {
+  return page.evaluate((name) => window.appStorage.getAll(name), collection);
+}

@@ -1,0 +1,232 @@
+// Where reminders are worked off: pick one, send the filled-in WhatsApp message
+// (logged and archived together), skip it, bring it back, or resend a logged
+// message.
+import { RefreshCw } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import { useApp } from '../../data/store/useApp';
+import type { CommunicationLog, NotificationInstance } from '../../data/types';
+import { HelpButton } from '../../shell/helpers/HelpButton';
+import { formatErrorMessage } from '../../shell/helpers/errorMessage';
+import { openExternal } from '../../shell/helpers/external';
+import { useToast } from '../../shell/toast/toastContext';
+import { ArchivePanel, InboxPanel, LogPanel } from './panels';
+import { resentLog, sentMessageChanges } from './messageRecords';
+import * as T from './texts';
+import {
+  fillWhatsAppTemplate,
+  notificationCustomerId,
+  recipientNumber,
+  toWhatsAppPhone,
+  whatsAppSendLink,
+  type MessageContext,
+  type WhatsAppTemplateId,
+} from './whatsapp';
+
+type InnerTab = 'inbox' | 'archive' | 'logs';
+
+export function CommunicationsPage() {
+  const app = useApp();
+  const { showToast } = useToast();
+  const [tab, setTab] = useState<InnerTab>('inbox');
+  const [selected, setSelected] = useState<NotificationInstance | null>(null);
+  const [templateId, setTemplateId] = useState<WhatsAppTemplateId>('invoice_reminder');
+  const [message, setMessage] = useState('');
+  const [recipient, setRecipient] = useState('');
+  const [sending, setSending] = useState(false);
+  const [skipping, setSkipping] = useState<string | null>(null);
+  const [reopening, setReopening] = useState<string | null>(null);
+  const [selectedLog, setSelectedLog] = useState<CommunicationLog | null>(null);
+  const [resendText, setResendText] = useState('');
+  const [resendNumber, setResendNumber] = useState('');
+  const [resending, setResending] = useState(false);
+
+  const { triggerNotificationScan } = app;
+  useEffect(() => {
+    void triggerNotificationScan(true);
+  }, [triggerNotificationScan]);
+
+  const context: MessageContext = app;
+  const inbox = useMemo(() => app.notificationInstances.filter((n) => n.status === 'new'), [app.notificationInstances]);
+  const archived = useMemo(
+    () => app.notificationInstances.filter((n) => n.status === 'completed' || n.status === 'cancelled'),
+    [app.notificationInstances],
+  );
+  const customerName = (customerId: string | null | undefined) => app.customers.find((c) => c.id === customerId)?.name || '---';
+  const nameOfNotification = (n: NotificationInstance) => customerName(notificationCustomerId(n, context));
+
+  function switchTab(next: InnerTab) {
+    setTab(next);
+    setSelected(null);
+  }
+
+  function select(notification: NotificationInstance) {
+    const customerId = notificationCustomerId(notification, context);
+    const template: WhatsAppTemplateId = notification.entityType === 'customer_service' ? 'service_expiry' : 'invoice_reminder';
+    setSelected(notification);
+    setRecipient(recipientNumber(app.customers.find((c) => c.id === customerId)));
+    setTemplateId(template);
+    setMessage(fillWhatsAppTemplate(template, notification, context));
+  }
+
+  function chooseTemplate(id: WhatsAppTemplateId) {
+    setTemplateId(id);
+    if (selected) setMessage(fillWhatsAppTemplate(id, selected, context));
+  }
+
+  async function send() {
+    if (!selected || sending) return;
+    const phone = toWhatsAppPhone(recipient);
+    if (message.trim() === '' || phone === '') {
+      showToast(T.TEXT_EMPTY_MESSAGE, 'error');
+      return;
+    }
+    setSending(true);
+    try {
+      // Logged and archived first, in one write: a failure leaves nothing sent and nothing half-saved.
+      await app.applyChanges(sentMessageChanges(selected, notificationCustomerId(selected, context), message));
+      await openExternal(whatsAppSendLink(phone, message));
+      showToast(T.TEXT_SENT, 'success');
+      setSelected(null);
+    } catch (error) {
+      showToast(formatErrorMessage(error, T.TEXT_SEND_FAILED), 'error');
+    } finally {
+      setSending(false);
+    }
+  }
+
+  async function skip(notification: NotificationInstance) {
+    if (skipping) return;
+    setSkipping(notification.id);
+    try {
+      await app.updateEntity('notificationInstances', notification.id, { status: 'cancelled' }, T.AUDIT_SKIPPED);
+      showToast(T.TEXT_SKIPPED, 'success');
+      setSelected((current) => (current?.id === notification.id ? null : current));
+    } catch (error) {
+      showToast(formatErrorMessage(error, T.TEXT_SKIP_FAILED), 'error');
+    } finally {
+      setSkipping(null);
+    }
+  }
+
+  async function reopen(notification: NotificationInstance) {
+    if (reopening) return;
+    setReopening(notification.id);
+    try {
+      await app.updateEntity('notificationInstances', notification.id, { status: 'new' }, T.auditReopened(notification.title));
+      showToast(T.TEXT_REOPENED, 'success');
+    } catch (error) {
+      showToast(formatErrorMessage(error, T.TEXT_REOPEN_FAILED), 'error');
+    } finally {
+      setReopening(null);
+    }
+  }
+
+  function selectLog(log: CommunicationLog) {
+    setSelectedLog(log);
+    setResendText(log.message);
+    setResendNumber(recipientNumber(app.customers.find((c) => c.id === log.customerId)));
+  }
+
+  async function resend() {
+    if (resending) return;
+    const phone = toWhatsAppPhone(resendNumber);
+    if (!selectedLog || resendText.trim() === '' || phone === '') {
+      showToast(T.TEXT_EMPTY_RESEND, 'error');
+      return;
+    }
+    setResending(true);
+    try {
+      await app.createEntity('communicationLogs', resentLog(selectedLog, resendText), T.AUDIT_RESENT);
+      await openExternal(whatsAppSendLink(phone, resendText));
+      showToast(T.TEXT_RESENT, 'success');
+      setSelectedLog(null);
+    } catch (error) {
+      showToast(formatErrorMessage(error, T.TEXT_RESEND_FAILED), 'error');
+    } finally {
+      setResending(false);
+    }
+  }
+
+  const tabs: Array<[InnerTab, string]> = [
+    ['inbox', `تنبيهات جارية (${inbox.length})`],
+    ['archive', `تنبيهات مؤرشفة (${archived.length})`],
+    ['logs', `سجل التواصل المؤرشف (${app.communicationLogs.length})`],
+  ];
+
+  return (
+    <section className="mx-auto flex max-w-7xl flex-col gap-5" data-testid="communications-page">
+      <header className="flex flex-wrap items-center justify-between gap-4 rounded-2xl border border-slate-200 bg-white p-5">
+        <div className="min-w-0">
+          <div className="flex items-center gap-3">
+            <h1 className="text-2xl font-black text-slate-900" data-testid="page-heading">
+              صندوق المراسلات وقوالب واتساب
+            </h1>
+            <HelpButton page="07.html" sectionLabel="التنبيهات وقوالب واتساب" />
+          </div>
+          <p className="mt-1 text-sm text-slate-600">توليد التنبيهات التلقائية ومطابقة المتغيرات لإرسال فواتير الديون للعملاء بضغطة زر واحدة.</p>
+        </div>
+        <button
+          type="button"
+          onClick={() => void app.triggerNotificationScan()}
+          className="flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-800"
+        >
+          <RefreshCw className="h-4 w-4" aria-hidden />
+          تحديث وفحص استحقاقات جديدة
+        </button>
+      </header>
+
+      <div className="flex flex-wrap gap-2" role="tablist">
+        {tabs.map(([id, label]) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            data-testid={`comm-tab-${id}`}
+            onClick={() => switchTab(id)}
+            className={`rounded-xl px-4 py-2 text-sm font-bold ${tab === id ? 'bg-emerald-700 text-white' : 'border border-slate-300 bg-white text-slate-700 hover:bg-slate-50'}`}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+
+      {tab === 'inbox' && (
+        <InboxPanel
+          notifications={inbox}
+          customerNameOf={nameOfNotification}
+          selected={selected}
+          onSelect={select}
+          onSkip={(n) => void skip(n)}
+          skipping={skipping}
+          templateId={templateId}
+          onTemplate={chooseTemplate}
+          recipient={recipient}
+          onRecipient={setRecipient}
+          message={message}
+          onMessage={setMessage}
+          sending={sending}
+          onSend={() => void send()}
+        />
+      )}
+      {tab === 'archive' && (
+        <ArchivePanel notifications={archived} customerNameOf={nameOfNotification} reopening={reopening} onReopen={(n) => void reopen(n)} />
+      )}
+      {tab === 'logs' && (
+        <LogPanel
+          logs={app.communicationLogs}
+          customerName={customerName}
+          selected={selectedLog}
+          onSelect={selectLog}
+          onClose={() => setSelectedLog(null)}
+          text={resendText}
+          onText={setResendText}
+          number={resendNumber}
+          onNumber={setResendNumber}
+          resending={resending}
+          onResend={() => void resend()}
+        />
+      )}
+    </section>
+  );
+}
