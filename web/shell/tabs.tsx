@@ -17,6 +17,7 @@ import type { User } from '../data/types';
 import { CustomersPage } from '../customers/CustomersPage';
 import { CommunicationsPage } from '../finance/communications/CommunicationsPage';
 import { DashboardPage } from '../finance/dashboard/DashboardPage';
+import { TasksPage } from '../catalogue/TasksPage';
 import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
 
@@ -58,7 +59,7 @@ export const SHELL_TABS: readonly ShellTab[] = [
     render: placeholder('اشتراكات وعقود العملاء', '05.html'),
   },
   { id: 'services', label: 'كتالوج تعريف الخدمات', icon: Layers, helpPage: '04.html', render: placeholder('كتالوج تعريف الخدمات', '04.html') },
-  { id: 'tasks', label: 'المهام ومراحل التنفيذ', icon: ListTodo, helpPage: '03.html', render: placeholder('المهام ومراحل التنفيذ', '03.html') },
+  { id: 'tasks', label: 'المهام ومراحل التنفيذ', icon: ListTodo, helpPage: '03.html', render: () => <TasksPage /> },
   {
     id: 'finance',
     label: 'الحركات المالية علينا ولنا',

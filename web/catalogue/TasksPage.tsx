@@ -1,0 +1,429 @@
+// The task board: five stages as a board or a table, a form to create and edit
+// tasks, one-step moves and deletion.
+import { ChevronLeft, ChevronRight, Search } from 'lucide-react';
+import { useMemo, useState, type FormEvent } from 'react';
+import { DatePicker } from '../customers/DatePicker';
+import { newId, ID_PREFIX } from '../data/ids';
+import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
+import { useApp } from '../data/store/useApp';
+import type { Task } from '../data/types';
+import { formatErrorMessage } from '../shell/helpers/errorMessage';
+import { useToast } from '../shell/toast';
+import {
+  boardPriorityChip,
+  customerNameMap,
+  newTaskRecord,
+  PRIORITY_OPTIONS,
+  stageWord,
+  steppedStatus,
+  tablePriorityChip,
+  TASK_COLUMNS,
+  taskFormError,
+  taskFormFields,
+  taskMatches,
+  type ChipTone,
+  type ColumnTone,
+  type TaskForm,
+} from './taskRules';
+import { DeleteDialog, Dialog, Field, FormButtons, INPUT, PageHeading, PRIMARY_BUTTON } from './ui';
+import { useBusy } from './useBusy';
+
+const CHIP: Record<ChipTone, string> = {
+  grey: 'bg-slate-100 text-slate-600',
+  blue: 'bg-blue-100 text-blue-700',
+  orange: 'bg-orange-100 text-orange-700',
+  red: 'bg-red-100 text-red-700',
+};
+
+const COLUMN: Record<ColumnTone, string> = {
+  slate: 'border-slate-300 bg-slate-50',
+  amber: 'border-amber-300 bg-amber-50',
+  purple: 'border-purple-300 bg-purple-50',
+  emerald: 'border-emerald-300 bg-emerald-50',
+  rose: 'border-rose-300 bg-rose-50',
+};
+
+type View = 'kanban' | 'list';
+
+export function TasksPage() {
+  const { tasks, customers, createEntity, updateEntity, deleteEntityPermanently } = useApp();
+  const { showToast } = useToast();
+  const [view, setView] = useState<View>('kanban');
+  const [search, setSearch] = useState('');
+  const [editing, setEditing] = useState<{ task: Task | null; form: TaskForm } | null>(null);
+  const [deleting, setDeleting] = useState<Task | null>(null);
+  const save = useBusy();
+  const removal = useBusy();
+  const moving = useBusy();
+
+  const activeCustomers = useMemo(() => customers.filter((customer) => customer.status === 'active'), [customers]);
+  const names = useMemo(() => customerNameMap(customers), [customers]);
+  const shown = useMemo(() => tasks.filter((task) => taskMatches(task, search, names)), [tasks, search, names]);
+
+  function openNew(status: string) {
+    setEditing({
+      task: null,
+      form: {
+        title: '',
+        description: '',
+        customerId: activeCustomers[0]?.id ?? '',
+        assignedEmployeeName: '',
+        priority: 'normal',
+        dueDate: todayUtc(),
+        status,
+      },
+    });
+  }
+
+  function openEdit(task: Task) {
+    setEditing({
+      task,
+      form: {
+        title: task.title ?? '',
+        description: task.description ?? '',
+        customerId: task.customerId ?? '',
+        assignedEmployeeName: task.assignedEmployeeName ?? '',
+        priority: String(task.priority ?? 'normal'),
+        dueDate: task.dueDate ?? '',
+        status: String(task.status ?? 'new'),
+      },
+    });
+  }
+
+  function submit(event: FormEvent) {
+    event.preventDefault();
+    if (!editing) return;
+    const { task, form } = editing;
+    const refused = taskFormError(form);
+    if (refused) {
+      showToast(refused, 'error');
+      return;
+    }
+    void save.run(async () => {
+      try {
+        const now = nowIso();
+        if (task) {
+          await updateEntity('tasks', task.id, taskFormFields(form, now), `تعديل مهمة: ${form.title}`);
+          showToast('تم تحديث المهمة بنجاح.', 'success');
+        } else {
+          await createEntity('tasks', newTaskRecord(form, newId(ID_PREFIX.task), now), `إنشاء مهمة جديدة: ${form.title}`);
+          showToast('تم حفظ المهمة بنجاح.', 'success');
+        }
+        setEditing(null);
+      } catch (error) {
+        showToast(formatErrorMessage(error, 'حدث خطأ أثناء حفظ المهمة'), 'error');
+      }
+    });
+  }
+
+  function move(task: Task, direction: 1 | -1) {
+    const status = steppedStatus(task.status, direction);
+    if (!status) return;
+    void moving.run(async () => {
+      try {
+        await updateEntity('tasks', task.id, { status }, `تحديث مرحلة المهمة إلى ${status}`);
+        showToast('تم نقل المهمة بنجاح.', 'success');
+      } catch (error) {
+        showToast(formatErrorMessage(error, 'فشل نقل مرحلة المهمة'), 'error');
+      }
+    });
+  }
+
+  function confirmDelete() {
+    const task = deleting;
+    if (!task) return;
+    void removal.run(async () => {
+      try {
+        await deleteEntityPermanently('tasks', task.id, `مسح مهمة: ${task.title}`);
+        showToast('تم مسح المهمة بنجاح.', 'success');
+        setDeleting(null);
+      } catch (error) {
+        showToast(formatErrorMessage(error, 'فشل مسح المهمة'), 'error');
+      }
+    });
+  }
+
+  const setForm = (patch: Partial<TaskForm>) => setEditing((open) => (open ? { ...open, form: { ...open.form, ...patch } } : open));
+
+  return (
+    <section data-testid="tasks-page" className="mx-auto max-w-[1400px]">
+      <PageHeading
+        title="متابعة المهام ومراحل التنفيذ (Kanban)"
+        subtitle="تنسيق وتكليف الموظفين بمتابعة طلبات العملاء وحملاتهم التسويقية."
+        helpPage="03.html"
+        sectionLabel="المهام ومراحل التنفيذ"
+      >
+        <div className="flex rounded-xl bg-slate-100 p-1 text-sm font-bold" role="group">
+          {(
+            [
+              ['kanban', 'لوحة كانبان'],
+              ['list', 'قائمة تفصيلية'],
+            ] as const
+          ).map(([key, label]) => (
+            <button
+              key={key}
+              type="button"
+              aria-pressed={view === key}
+              onClick={() => setView(key)}
+              className={`rounded-lg px-3 py-1.5 ${view === key ? 'bg-white text-slate-900 shadow' : 'text-slate-500'}`}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+        <button type="button" className={PRIMARY_BUTTON} onClick={() => openNew('new')}>
+          + إضافة مهمة عمل
+        </button>
+      </PageHeading>
+
+      <div className="relative mb-4">
+        <Search className="pointer-events-none absolute right-3 top-2.5 h-4 w-4 text-slate-400" aria-hidden />
+        <input
+          type="search"
+          className={`${INPUT} pr-9`}
+          placeholder="ابحث باسم المهمة، الموظف المكلف أو العميل..."
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
+        />
+      </div>
+
+      {view === 'kanban' ? (
+        <div className="grid grid-cols-5 gap-3" data-testid="task-board">
+          {TASK_COLUMNS.map((column) => {
+            const inColumn = shown.filter((task) => task.status === column.key);
+            return (
+              <div key={column.key} data-testid={`task-column-${column.key}`} className={`min-w-0 rounded-2xl border-t-4 p-2 ${COLUMN[column.tone]}`}>
+                <div className="mb-2 flex items-center justify-between gap-1 px-1">
+                  <h3 className="truncate text-xs font-black text-slate-700" title={column.label}>
+                    {column.label}
+                  </h3>
+                  <span className="rounded-full bg-white px-2 text-xs font-bold text-slate-600">{inColumn.length}</span>
+                </div>
+                <div className="flex flex-col gap-2">
+                  {inColumn.map((task) => (
+                    <TaskCard
+                      key={task.id}
+                      task={task}
+                      customerName={task.customerId ? names.get(task.customerId) : undefined}
+                      busy={moving.busy}
+                      onEdit={() => openEdit(task)}
+                      onDelete={() => setDeleting(task)}
+                      onMove={(direction) => move(task, direction)}
+                    />
+                  ))}
+                  {inColumn.length === 0 && (
+                    <button
+                      type="button"
+                      onClick={() => openNew(column.key)}
+                      className="rounded-xl border-2 border-dashed border-slate-300 p-3 text-xs font-bold text-slate-500 hover:border-amber-400 hover:text-amber-700"
+                    >
+                      + إضافة مهمة هنا
+                    </button>
+                  )}
+                </div>
+              </div>
+            );
+          })}
+        </div>
+      ) : (
+        <TaskTable tasks={shown} names={names} onEdit={openEdit} onDelete={setDeleting} />
+      )}
+
+      {editing && (
+        <Dialog
+          title={editing.task ? 'تعديل بيانات مهمة العمل' : 'إضافة مهمة عمل جديدة'}
+          testId="task-form"
+          wide
+          onClose={() => !save.busy && setEditing(null)}
+        >
+          <form onSubmit={submit} className="grid grid-cols-2 gap-4">
+            <Field label="عنوان المهمة *" className="col-span-2">
+              <input
+                className={INPUT}
+                required
+                placeholder="مثال: ترقية إصدار الـ PHP للسيرفر"
+                value={editing.form.title}
+                onChange={(event) => setForm({ title: event.target.value })}
+              />
+            </Field>
+            <Field label="العميل المستفيد">
+              <select className={INPUT} value={editing.form.customerId} onChange={(event) => setForm({ customerId: event.target.value })}>
+                <option value="">-- عام (دون ربط بعميل معين) --</option>
+                {activeCustomers.map((customer) => (
+                  <option key={customer.id} value={customer.id}>
+                    {customer.name}
+                  </option>
+                ))}
+              </select>
+            </Field>
+            <Field label="اسم الموظف المسؤول المكلف">
+              <input
+                className={INPUT}
+                placeholder="مثال: سامر الحلبي"
+                value={editing.form.assignedEmployeeName}
+                onChange={(event) => setForm({ assignedEmployeeName: event.target.value })}
+              />
+            </Field>
+            <div>
+              <span className="mb-1 block text-xs font-bold text-slate-600">تاريخ الاستحقاق *</span>
+              <DatePicker value={editing.form.dueDate} onChange={(dueDate) => setForm({ dueDate })} />
+            </div>
+            <Field label="مستوى الأولوية">
+              <select className={INPUT} value={editing.form.priority} onChange={(event) => setForm({ priority: event.target.value })}>
+                {PRIORITY_OPTIONS.map((option) => (
+                  <option key={option.value} value={option.value}>
+                    {option.label}
+                  </option>
+                ))}
+              </select>
+            </Field>
+            <Field label="حالة المهمة وموقعها">
+              <select className={INPUT} value={editing.form.status} onChange={(event) => setForm({ status: event.target.value })}>
+                {TASK_COLUMNS.map((column) => (
+                  <option key={column.key} value={column.key}>
+                    {column.label}
+                  </option>
+                ))}
+              </select>
+            </Field>
+            <Field label="تفاصيل ومراحل التنفيذ المطلوبة" className="col-span-2">
+              <textarea
+                className={INPUT}
+                rows={3}
+                value={editing.form.description}
+                onChange={(event) => setForm({ description: event.target.value })}
+              />
+            </Field>
+            <div className="col-span-2">
+              <FormButtons submitLabel="حفظ المهمة" busy={save.busy} onCancel={() => setEditing(null)} />
+            </div>
+          </form>
+        </Dialog>
+      )}
+
+      {deleting && (
+        <DeleteDialog
+          title="مسح مهمة نهائياً"
+          testId="task-delete-dialog"
+          confirmLabel="مسح المهمة نهائياً"
+          busyLabel="جارٍ المسح..."
+          busy={removal.busy}
+          onCancel={() => setDeleting(null)}
+          onConfirm={confirmDelete}
+        >
+          سيُمسح سجل المهمة <strong>{deleting.title}</strong> نهائياً ولن تظهر في أي قائمة أو تقرير لاحق. هذا الإجراء لا يمكن التراجع عنه.
+        </DeleteDialog>
+      )}
+    </section>
+  );
+}
+
+function TaskCard(props: {
+  task: Task;
+  customerName: string | undefined;
+  busy: boolean;
+  onEdit: () => void;
+  onDelete: () => void;
+  onMove: (direction: 1 | -1) => void;
+}) {
+  const { task } = props;
+  const chip = boardPriorityChip(task.priority);
+  return (
+    <article data-testid="task-card" className="group rounded-xl border border-slate-200 bg-white p-3 text-sm shadow-sm">
+      <div className="mb-1 flex items-center justify-between gap-2">
+        <span className={`rounded-full px-2 py-0.5 text-[11px] font-bold ${CHIP[chip.tone]}`}>{chip.label}</span>
+        <span className="flex gap-2 text-xs font-bold opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
+          <button type="button" className="text-blue-700 hover:underline" onClick={props.onEdit}>
+            تعديل
+          </button>
+          <button type="button" className="text-red-600 hover:underline" onClick={props.onDelete}>
+            مسح
+          </button>
+        </span>
+      </div>
+      <h4 className="font-bold break-words text-slate-800">{task.title}</h4>
+      {props.customerName !== undefined && <p className="mt-1 text-xs text-slate-600">المستفيد: {props.customerName}</p>}
+      <p className="mt-1 text-xs text-slate-500">{formatDate(task.dueDate)}</p>
+      {task.assignedEmployeeName && <p className="mt-1 text-xs text-slate-500">{task.assignedEmployeeName}</p>}
+      <div className="mt-2 flex items-center justify-between border-t border-slate-100 pt-2 text-[11px] text-slate-400">
+        {/* Right to left: the earlier stage sits on the right. */}
+        <button
+          type="button"
+          title="المرحلة السابقة"
+          aria-label="المرحلة السابقة"
+          disabled={props.busy || task.status === 'new'}
+          onClick={() => props.onMove(-1)}
+          className="rounded-lg p-1 text-slate-600 hover:bg-slate-100 disabled:opacity-30"
+        >
+          <ChevronRight className="h-4 w-4" aria-hidden />
+        </button>
+        <span>مرحلة السحب</span>
+        <button
+          type="button"
+          title="المرحلة التالية"
+          aria-label="المرحلة التالية"
+          disabled={props.busy || task.status === 'completed'}
+          onClick={() => props.onMove(1)}
+          className="rounded-lg p-1 text-slate-600 hover:bg-slate-100 disabled:opacity-30"
+        >
+          <ChevronLeft className="h-4 w-4" aria-hidden />
+        </button>
+      </div>
+    </article>
+  );
+}
+
+function TaskTable(props: {
+  tasks: readonly Task[];
+  names: ReadonlyMap<string, string>;
+  onEdit: (task: Task) => void;
+  onDelete: (task: Task) => void;
+}) {
+  const headers = ['المهمة', 'العميل المستفيد', 'المكلف بالتنفيذ', 'تاريخ الاستحقاق', 'الأولوية', 'المرحلة الجارية', 'إجراءات'];
+  return (
+    <div className="overflow-x-auto rounded-2xl border border-slate-200 bg-white">
+      <table className="w-full text-right text-sm" data-testid="task-table">
+        <thead className="bg-slate-50 text-xs text-slate-500">
+          <tr>
+            {headers.map((header) => (
+              <th key={header} className="px-3 py-2 font-bold">
+                {header}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {props.tasks.map((task) => {
+            const chip = tablePriorityChip(task.priority);
+            const customer = task.customerId ? props.names.get(task.customerId) : undefined;
+            return (
+              <tr key={task.id} data-testid="task-row" className="border-t border-slate-100">
+                <td className="px-3 py-2">
+                  <div className="font-bold text-slate-800">{task.title}</div>
+                  {task.description && <div className="text-xs text-slate-500">{task.description}</div>}
+                </td>
+                <td className="px-3 py-2">{customer ?? '---'}</td>
+                <td className="px-3 py-2">{task.assignedEmployeeName || '---'}</td>
+                <td className="px-3 py-2">{formatDate(task.dueDate)}</td>
+                <td className="px-3 py-2">
+                  <span className={`rounded-full px-2 py-0.5 text-[11px] font-bold ${CHIP[chip.tone]}`}>{chip.label}</span>
+                </td>
+                <td className="px-3 py-2">{stageWord(task.status)}</td>
+                <td className="px-3 py-2">
+                  <span className="flex gap-3 text-xs font-bold">
+                    <button type="button" className="text-blue-700 hover:underline" onClick={() => props.onEdit(task)}>
+                      تعديل
+                    </button>
+                    <button type="button" className="text-red-600 hover:underline" onClick={() => props.onDelete(task)}>
+                      مسح
+                    </button>
+                  </span>
+                </td>
+              </tr>
+            );
+          })}
+        </tbody>
+      </table>
+    </div>
+  );
+}
