@@ -302,6 +302,7 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
         <p className="rounded-2xl border-2 border-dashed border-slate-300 bg-white/60 p-10 text-center text-slate-500">لا توجد سجلات عملاء متوافقة مع شروط الفلترة الحالية.</p>
       ) : (
         <>
+          {/* Cards below the window are laid out only when scrolled to, so a page of 100 stays quick. */}
           <div className="grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-3" data-testid="customer-cards">
             {shown.map((customer) => (
               <CustomerCard key={customer.id} customer={customer} onOpen={() => setProfileId(customer.id)} />
@@ -359,7 +360,7 @@ function CustomerCard({ customer, onOpen }: { customer: Customer; onOpen: () => 
     <button
       type="button"
       data-testid="customer-card"
-      className="flex flex-col gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-right shadow-sm transition hover:border-amber-400 hover:shadow"
+      className="flex flex-col gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-right shadow-sm transition [contain-intrinsic-size:auto_210px] [content-visibility:auto] hover:border-amber-400 hover:shadow"
       onClick={onOpen}
     >
       <div className="flex items-center justify-between gap-2">
