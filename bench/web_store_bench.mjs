@@ -5,12 +5,13 @@ import { spawn } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 import { startModuleLoader } from './lib.mjs';
 
-const LOAD_TARGET_MS = 1000;
-const CHANGE_TARGET_MS = 300;
+const LOAD_TARGET_MS = 700;
+const CUSTOMER_CHANGE_TARGET_MS = 50;
+const OBLIGATION_CHANGE_TARGET_MS = 150;
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 
 const vite = await startModuleLoader();
-const { createAppStore } = await vite.ssrLoadModule('/data/store/appStore.ts');
+const { createAppStore, AUDIT_ROWS_KEPT } = await vite.ssrLoadModule('/data/store/appStore.ts');
 const { IpcStorageAdapter } = await vite.ssrLoadModule('/data/storage/ipcAdapter.ts');
 
 // One driver for the whole run, as the page has one bridge: a JSON request a line, replies in order.
@@ -93,16 +94,17 @@ for (let r = 0; r < ROUNDS; r++) {
 const state = store.getState();
 const sizes = ['customers', 'financialObligations', 'paymentsReceived', 'auditLogs'].map((name) => `${state[name].length} ${name}`);
 console.log(`loaded: ${sizes.join(', ')}`);
-if (state.auditLogs.length < 100_000 || toasts.length > 0) {
-  console.error('web_store_bench: the load did not bring every row', toasts);
+const [{ n: auditRows }] = await invoke('db_select', { sql: 'SELECT COUNT(*) AS n FROM auditLogs', params: [] });
+if (state.customers.length < 10_000 || state.auditLogs.length !== Math.min(auditRows, AUDIT_ROWS_KEPT) || toasts.length > 0) {
+  console.error('web_store_bench: the load did not bring the rows expected', toasts);
   process.exit(1);
 }
 report('start-up load of every collection', loads, LOAD_TARGET_MS);
 
-// Where the time goes: the audit log's one select, through the bridge and parsed, on its own.
+// Where the time goes: the largest list's one select, through the bridge and parsed, on its own.
 const selects = [];
-for (let r = 0; r < ROUNDS; r++) selects.push(await time(() => invoke('db_select', { sql: 'SELECT * FROM auditLogs', params: [] })));
-console.log(`${'of which: db_select of the 100,000 audit rows alone'.padEnd(52)} median ${stats(selects).median.toFixed(0).padStart(5)} ms   (not targeted)`);
+for (let r = 0; r < ROUNDS; r++) selects.push(await time(() => invoke('db_select', { sql: 'SELECT * FROM financialObligations', params: [] })));
+console.log(`${'of which: db_select of the 50,000 obligations alone'.padEnd(52)} median ${stats(selects).median.toFixed(0).padStart(5)} ms   (not targeted)`);
 
 // The whole start-up as the page runs it, first silent scan included (not targeted).
 const starts = [];
@@ -110,18 +112,28 @@ for (let r = 0; r < Math.min(ROUNDS, 3); r++) starts.push(await time(() => newSt
 const { median: startMedian } = stats(starts);
 console.log(`${'whole start-up with its first notification scan'.padEnd(52)} median ${startMedian.toFixed(0).padStart(5)} ms   (not targeted)`);
 
-// A change as a page makes it: write, audit row, reload of all eighteen lists.
-const changes = [];
-for (let r = 0; r < ROUNDS; r++) {
-  const stamp = new Date().toISOString();
-  const id = `cust-bench-${Date.now()}-${r}`;
-  changes.push(
-    await time(() =>
-      store.operations.createEntity('customers', { id, customerCode: `B-${r}`, name: `عميل القياس ${r}`, mobile: '0999', createdAt: stamp, updatedAt: stamp }, 'قياس'),
-    ),
-  );
+// A change as a page makes it: write, audit row, reload of the list written and the audit rows.
+async function changes(collection, makeRecord) {
+  const samples = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    const stamp = new Date().toISOString();
+    samples.push(await time(() => store.operations.createEntity(collection, makeRecord(`${Date.now()}-${r}`, r, stamp), 'قياس')));
+  }
+  return samples;
 }
-report('createEntity (write, audit row, full reload)', changes, CHANGE_TARGET_MS);
+const customerChanges = await changes('customers', (id, r, stamp) => ({
+  id: `cust-bench-${id}`, customerCode: `B-${id}`, name: `عميل القياس ${r}`, mobile: '0999', createdAt: stamp, updatedAt: stamp,
+}));
+report('createEntity of a customer (write, audit row, reload)', customerChanges, CUSTOMER_CHANGE_TARGET_MS);
+const obligationChanges = await changes('financialObligations', (id, r, stamp) => ({
+  id: `ob-bench-${id}`, customerId: 'cust-1700000000001', type: 'fixed', description: `مستحق القياس ${r}`, amountMinor: 1000,
+  currencyCode: 'USD', issueDate: '2025-01-01', dueDate: '2025-02-01', status: 'pending', createdAt: stamp, updatedAt: stamp,
+}));
+report('createEntity of an obligation (write, audit row, reload)', obligationChanges, OBLIGATION_CHANGE_TARGET_MS);
+if (store.getState().auditLogs[0]?.entityId !== store.getState().financialObligations.at(-1)?.id || toasts.length > 0) {
+  console.error('web_store_bench: the last change is not in the store', toasts);
+  process.exit(1);
+}
 
 driver.stdin.end();
 await vite.close();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The page's store over the real bridge (the headless driver zelvora-ipc) at
 # 10,000 customers / 50,000 obligations / 50,000 payments / 100,000 audit rows:
-# start-up load of every collection (target < 1 s) and a create with its audit
-# row and full reload (target < 300 ms).
+# start-up load of every collection (target < 700 ms) and a create with its
+# audit row and the reload of what it wrote: a customer (target < 50 ms) and an
+# obligation (target < 150 ms).
 #
 # Usage: bench/web_store_bench.sh [build-dir]   (default: build)
 # Env:   ROUNDS (runs per measure, best and median printed, default 5)

@@ -13,7 +13,22 @@ export type WriteChange =
   | { kind: 'create'; collection: CollectionName; record: Record<string, unknown> }
   | { kind: 'update'; collection: CollectionName; id: string; patch: Record<string, unknown> };
 
+/**
+ * How `getAll` orders a table's rows, so that a change can re-read only the rows
+ * it wrote and still leave a list equal to a full read:
+ * - `written`: in the order rows were written; a row written anew (also over an
+ *   existing key) goes last, a changed one keeps its place;
+ * - `key`: by primary key.
+ */
+export interface ReadOrder {
+  kind: 'written' | 'key';
+  /** Tables where writing a record may also replace other rows (a second unique column): re-read whole after a create. */
+  wholeAfterCreate: readonly CollectionName[];
+}
+
 export interface StorageAdapter {
+  /** Without it, a change re-reads every row of the lists it wrote. */
+  readonly readOrder?: ReadOrder;
   initialize(): Promise<void>;
   getAll<C extends CollectionName>(collection: C): Promise<CollectionRecords[C][]>;
   getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null>;

@@ -11,6 +11,7 @@ import {
   TEXT_MISSING_SETTING_KEY,
   hasValue,
   storedText,
+  type ReadOrder,
   type RecordInput,
   type WriteChange,
   type StorageAdapter,
@@ -159,6 +160,8 @@ export interface IndexedDbOptions {
 }
 
 export class IndexedDbStorageAdapter implements StorageAdapter {
+  // Object stores read in key order and have no unique indexes.
+  readonly readOrder: ReadOrder = { kind: 'key', wholeAfterCreate: [] };
   private db: IDBDatabase | null = null;
   private opening: Promise<IDBDatabase> | null = null;
   private readonly factory: IDBFactory | undefined;

@@ -20,6 +20,24 @@ describe.skipIf(!driver)('IpcStorageAdapter over the real SQL bridge', () => {
     await host?.close();
   });
 
+  test('the tables named as re-read whole after a create are exactly those with a unique column besides the key', async () => {
+    const rows = (await host.bridge.invoke('db_select', {
+      sql: "SELECT DISTINCT m.name AS tableName FROM sqlite_master m, pragma_index_list(m.name) i WHERE m.type = 'table' AND i.origin = 'u' ORDER BY 1",
+      params: [],
+    })) as Array<{ tableName: string }>;
+    expect(rows.map((row) => row.tableName)).toEqual([...adapter.readOrder.wholeAfterCreate].sort());
+  });
+
+  test('the newest audit rows: by timestamp, equal stamps in table order, cut at the limit', async () => {
+    const rows = ['b', 'a', 'd', 'c', 'e'].map((name, i) => ({
+      id: `audit-${name}`, action: 'create', entityType: 'x', entityId: 'x', entityLabel: 'x',
+      timestamp: i < 3 ? '2999-03-07T10:00:00.000Z' : `2999-03-0${i}T10:00:00.000Z`,
+    }));
+    await adapter.bulkCreate('auditLogs', rows);
+    expect((await adapter.getNewestAuditLogs(4)).map((row) => row.id)).toEqual(['audit-b', 'audit-a', 'audit-d', 'audit-e']);
+    await adapter.bulkDeletePermanently('auditLogs', rows.map((row) => row.id));
+  });
+
   test('a customer round-trips; absent columns take their table defaults', async () => {
     await adapter.create('customers', { id: 'cust-1', customerCode: 'CUST-100', name: 'سامر', mobile: '0933', notes: undefined, createdAt: STAMP, updatedAt: STAMP });
     expect(await adapter.getById('customers', 'cust-1')).toMatchObject({

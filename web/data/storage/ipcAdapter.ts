@@ -15,6 +15,7 @@ import {
   type BatchStatement,
   hasValue,
   storedText,
+  type ReadOrder,
   type RecordInput,
   type StorageAdapter,
   type WriteChange,
@@ -92,6 +93,8 @@ function deleteStatement(collection: CollectionName, id: string): BatchStatement
 
 export class IpcStorageAdapter implements StorageAdapter {
   private initialized = false;
+  // Rowid order; INSERT OR REPLACE deletes the old row and any other row sharing a unique column.
+  readonly readOrder: ReadOrder = { kind: 'written', wholeAfterCreate: ['currencies', 'notificationInstances'] };
 
   constructor(private readonly transport: IpcTransport = hostTransport) {}
 

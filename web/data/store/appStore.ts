@@ -26,6 +26,7 @@ import type {
 } from './appContext';
 import { FACTORY_CURRENCIES, FACTORY_RULES, factoryTemplates, wipeAuditRow } from './factoryDefaults';
 import { createNewsMembers, type NewsMembers } from './newsMembers';
+import { mergeRows, type RowChange } from './listMerge';
 import { oneAtATime } from './oneAtATime';
 import * as T from './texts';
 
@@ -85,6 +86,12 @@ export function initialAppState(): AppState {
 
 /** How many audit rows the store keeps, newest first; the whole log stays in storage. */
 export const AUDIT_ROWS_KEPT = 300;
+
+/** The rows an update touches; one that gives the row another key re-reads the list. */
+function changedRows(id: string, patch: object): RowChange[] | 'whole' {
+  const newId = (patch as { id?: unknown }).id;
+  return newId !== undefined && newId !== id ? 'whole' : [{ id, how: 'changed' }];
+}
 
 /** What a notification scan writes. */
 const SCAN_WRITES: readonly BusinessCollection[] = ['notificationInstances', 'auditLogs'];
@@ -179,8 +186,70 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   const refreshAllData = (): Promise<void> => reload(BUSINESS_COLLECTIONS);
 
-  /** After a change: the list it wrote and the audit rows. */
-  const reloadChanged = (collection: BusinessCollection): Promise<void> => reload([...new Set([collection, 'auditLogs' as const])]);
+  /** What a change writes into each list: the rows it touches, or 'whole' when the list is to be read in full. */
+  type Written = ReadonlyMap<BusinessCollection, readonly RowChange[] | 'whole'>;
+
+  // The changes under way, per list. Two changes of one list at once may reach
+  // storage in another order than their re-reads answer, so both read it whole.
+  const underWay = new Map<BusinessCollection, Set<{ overlapped: boolean }>>();
+
+  /** Runs a change's writes (audit row included), then brings the lists it wrote and the audit rows up to date. */
+  async function change<T>(written: Written, write: () => Promise<T>): Promise<T> {
+    const self = { overlapped: false };
+    for (const name of written.keys()) {
+      let running = underWay.get(name);
+      if (!running) underWay.set(name, (running = new Set()));
+      for (const other of running) other.overlapped = self.overlapped = true;
+      running.add(self);
+    }
+    try {
+      const result = await write();
+      await reloadWritten(written, self.overlapped);
+      return result;
+    } finally {
+      for (const name of written.keys()) underWay.get(name)?.delete(self);
+    }
+  }
+
+  async function reloadWritten(written: Written, overlapped: boolean): Promise<void> {
+    const order = adapter.readOrder;
+    const ticket = ++readsStarted;
+    const retry: BusinessCollection[] = [];
+    try {
+      await adapter.initialize();
+      const lists = [...written].filter(([name]) => name !== 'auditLogs');
+      const reads = lists.map(async ([name, rows]) => {
+        const whole =
+          overlapped || !order || rows === 'whole' || (order.wholeAfterCreate.includes(name) && rows.some((row) => row.how === 'written'));
+        if (whole) return { all: await adapter.getAll(name) };
+        const ids = [...new Set(rows.filter((row) => row.how !== 'deleted').map((row) => row.id))];
+        const found = await Promise.all(ids.map((id) => adapter.getById(name, id)));
+        return { fresh: new Map<string, { id?: unknown } | null>(ids.map((id, i) => [id, found[i] ?? null])) };
+      });
+      const [audit, ...results] = await Promise.all([readList('auditLogs'), ...reads]);
+      const patch: Partial<Record<BusinessCollection, unknown[]>> = {};
+      const put = (name: BusinessCollection, list: unknown[] | undefined) => {
+        if ((newestApplied.get(name) ?? 0) > ticket) return;
+        if (!list) return void retry.push(name);
+        newestApplied.set(name, ticket);
+        patch[name] = list;
+      };
+      put('auditLogs', audit);
+      lists.forEach(([name, rows], i) => {
+        const result = results[i]!;
+        put(name, result.all ?? mergeRows(order!.kind, state[name], rows as readonly RowChange[], result.fresh!));
+      });
+      if (Object.keys(patch).length > 0) setState(patch as Partial<AppState>);
+    } catch (error) {
+      console.error('Failed to load database content', error);
+      toast(T.TEXT_RELOAD_FAILED, 'error');
+      return;
+    }
+    if (retry.length > 0) await reload(retry);
+  }
+
+  const rowsOf = (collection: BusinessCollection, rows: RowChange[] | 'whole'): Written =>
+    new Map([[collection, rows], ['auditLogs', 'whole']]);
 
   // ------------------------------------------------------------------- audit
 
@@ -217,10 +286,11 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   ): Promise<CollectionRecords[C]> {
     const fields = record as RecordInput<C>;
     const id = nonEmptyText(fields.id) ?? nonEmptyText(fields.code) ?? '';
-    const stored = await adapter.create(collection, fields);
-    await logAudit('create', collection, id, entityLabelOf(stored, id), notes, undefined, stored);
-    await reloadChanged(collection);
-    return stored;
+    return change(rowsOf(collection, [{ id, how: 'written' }]), async () => {
+      const stored = await adapter.create(collection, fields);
+      await logAudit('create', collection, id, entityLabelOf(stored, id), notes, undefined, stored);
+      return stored;
+    });
   }
 
   async function updateEntity<C extends BusinessCollection>(
@@ -229,11 +299,12 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     patch: EntityInput<C>,
     notes?: string,
   ): Promise<CollectionRecords[C]> {
-    const previous = await adapter.getById(collection, id);
-    const updated = await adapter.update(collection, id, patch as RecordInput<C>);
-    await logAudit('update', collection, id, entityLabelOf(previous, id), notes, previous, updated);
-    await reloadChanged(collection);
-    return updated;
+    return change(rowsOf(collection, changedRows(id, patch)), async () => {
+      const previous = await adapter.getById(collection, id);
+      const updated = await adapter.update(collection, id, patch as RecordInput<C>);
+      await logAudit('update', collection, id, entityLabelOf(previous, id), notes, previous, updated);
+      return updated;
+    });
   }
 
   /** Archive and restore: the adapter's operation of the same name, audited with the status it leaves. */
@@ -244,11 +315,12 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     id: string,
     notes?: string,
   ): Promise<void> {
-    const previous = await adapter.getById(collection, id);
-    await adapter[action](collection, id);
-    const next = previous ? { ...previous, status } : undefined;
-    await logAudit(action, collection, id, entityLabelOf(previous, id), notes, previous, next);
-    await reloadChanged(collection);
+    await change(rowsOf(collection, [{ id, how: 'changed' }]), async () => {
+      const previous = await adapter.getById(collection, id);
+      await adapter[action](collection, id);
+      const next = previous ? { ...previous, status } : undefined;
+      await logAudit(action, collection, id, entityLabelOf(previous, id), notes, previous, next);
+    });
   }
 
   const archiveEntity = (collection: BusinessCollection, id: string, notes?: string) =>
@@ -257,10 +329,11 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     changeArchiveState('restore', 'active', collection, id, notes);
 
   async function deleteEntityPermanently(collection: BusinessCollection, id: string, notes?: string): Promise<void> {
-    const previous = await adapter.getById(collection, id);
-    await adapter.deletePermanently(collection, id);
-    await logAudit('delete', collection, id, entityLabelOf(previous, id), notes, previous);
-    await reloadChanged(collection);
+    await change(rowsOf(collection, [{ id, how: 'deleted' }]), async () => {
+      const previous = await adapter.getById(collection, id);
+      await adapter.deletePermanently(collection, id);
+      await logAudit('delete', collection, id, entityLabelOf(previous, id), notes, previous);
+    });
   }
 
   async function bulkCreateEntities<C extends BusinessCollection>(
@@ -269,10 +342,11 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     notes?: string,
   ): Promise<number> {
     if (records.length === 0) return 0;
-    const count = await adapter.bulkCreate(collection, records as ReadonlyArray<RecordInput<C>>);
-    await logAudit('create', collection, `bulk-${Date.now()}`, T.bulkCreateLabel(records.length), notes, undefined, { count });
-    await reloadChanged(collection);
-    return count;
+    return change(rowsOf(collection, 'whole'), async () => {
+      const count = await adapter.bulkCreate(collection, records as ReadonlyArray<RecordInput<C>>);
+      await logAudit('create', collection, `bulk-${Date.now()}`, T.bulkCreateLabel(records.length), notes, undefined, { count });
+      return count;
+    });
   }
 
   async function bulkDeleteEntitiesPermanently(
@@ -281,14 +355,28 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     notes?: string,
   ): Promise<number> {
     if (ids.length === 0) return 0;
-    const count = await adapter.bulkDeletePermanently(collection, ids);
-    await logAudit('delete', collection, `bulk-${Date.now()}`, T.bulkDeleteLabel(ids.length), notes, { ids: [...ids] });
-    await reloadChanged(collection);
-    return count;
+    return change(rowsOf(collection, ids.map((id) => ({ id, how: 'deleted' }))), async () => {
+      const count = await adapter.bulkDeletePermanently(collection, ids);
+      await logAudit('delete', collection, `bulk-${Date.now()}`, T.bulkDeleteLabel(ids.length), notes, { ids: [...ids] });
+      return count;
+    });
   }
 
   async function applyChanges(changes: readonly EntityChange[]): Promise<void> {
     if (changes.length === 0) return;
+    const written = new Map<BusinessCollection, RowChange[] | 'whole'>([['auditLogs', 'whole']]);
+    for (const item of changes) {
+      const rows =
+        item.kind === 'create'
+          ? [{ id: nonEmptyText(item.record.id) ?? nonEmptyText(item.record.code) ?? '', how: 'written' as const }]
+          : changedRows(item.id, item.patch);
+      const known = written.get(item.collection);
+      written.set(item.collection, known === 'whole' || rows === 'whole' ? 'whole' : [...(known ?? []), ...rows]);
+    }
+    await change(written, () => writeTogether(changes));
+  }
+
+  async function writeTogether(changes: readonly EntityChange[]): Promise<void> {
     const writes: WriteChange[] = [];
     const audits: WriteChange[] = [];
     for (const change of changes) {
@@ -304,7 +392,6 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       audits.push(auditChange('update', change.collection, change.id, entityLabelOf(previous, change.id), change.notes, previous, next));
     }
     await adapter.writeAll([...writes, ...audits]);
-    await reload([...new Set<BusinessCollection>([...changes.map((change) => change.collection), 'auditLogs'])]);
   }
 
   function auditChange(...args: Parameters<LogAudit>): WriteChange {
