@@ -248,6 +248,35 @@ describe('a change re-reads only the list it wrote and the audit rows', () => {
   });
 });
 
+describe('re-reading rows by id where storage says how it orders them', () => {
+  function ordered(): StoreHarness {
+    const h = seeded();
+    // The memory adapter keeps rows in the order first written: a replaced or changed row keeps its place.
+    Object.assign(h.adapter, { readOrder: { kind: 'written', wholeAfterCreate: [] } });
+    return h;
+  }
+
+  test('a change reads back only its row and puts it where a full read would', async () => {
+    const h = ordered();
+    await h.ops.refreshAllData();
+    h.adapter.calls.length = 0;
+    await h.ops.createEntity('customers', customer('cust-3'));
+    await h.ops.updateEntity('customers', 'cust-1', { name: 'سامر الحلبي' });
+    await h.ops.deleteEntityPermanently('customers', 'cust-2');
+    expect(h.adapter.callsOf('getAll')).toEqual([]);
+    expect(h.store.getState().customers).toEqual(h.adapter.rows('customers'));
+  });
+
+  test('two changes of one list at once read that list whole', async () => {
+    const h = ordered();
+    await h.ops.refreshAllData();
+    h.adapter.calls.length = 0;
+    await Promise.all([h.ops.createEntity('customers', customer('cust-3')), h.ops.createEntity('customers', customer('cust-4'))]);
+    expect(h.adapter.callsOf('getAll', 'customers')).toHaveLength(2);
+    expect(h.store.getState().customers).toEqual(h.adapter.rows('customers'));
+  });
+});
+
 describe('the audit rows the store keeps', () => {
   const many = Array.from({ length: AUDIT_ROWS_KEPT + 25 }, (_, i) => ({
     id: `audit-${String(i).padStart(4, '0')}`, action: 'create', entityType: 'x', entityId: 'x', entityLabel: 'x',
