@@ -6,10 +6,15 @@ DESKTOP_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 XVFB_PID="${XVFB_PID:-}"
 
 # Builds the program with WebDriver automation into <build-dir>-desktop-test
-# (the production build never has it) and sets DESKTOP_TEST_BUILD.
+# (the production build never has it) and sets DESKTOP_TEST_BUILD. The build
+# trusts the test keys of testKeys.mjs, and its update server's https address
+# is a closed local port, so only the local manifest (localhost:8787) answers.
 desktop_build_automation() {  # build-dir
   DESKTOP_TEST_BUILD="${1%/}-desktop-test"
-  cmake -S "$DESKTOP_ROOT" -B "$DESKTOP_TEST_BUILD" -DZELVORA_AUTOMATION=ON -DZELVORA_BUILD_TESTS=OFF >/dev/null
+  cmake -S "$DESKTOP_ROOT" -B "$DESKTOP_TEST_BUILD" -DZELVORA_AUTOMATION=ON -DZELVORA_BUILD_TESTS=OFF \
+    -DZELVORA_RECOVERY_PUBLIC_KEY="$(node "$DESKTOP_ROOT/tests/desktop/testKeys.mjs" recovery)" \
+    -DZELVORA_UPDATER_PUBLIC_KEY="$(node "$DESKTOP_ROOT/tests/desktop/testKeys.mjs" updater)" \
+    -DZELVORA_UPDATE_HOST=127.0.0.1:9 >/dev/null
   cmake --build "$DESKTOP_TEST_BUILD" -j "$(nproc)" --target zelvora
 }
 

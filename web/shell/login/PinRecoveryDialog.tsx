@@ -177,7 +177,7 @@ export function PinRecoveryDialog({ onClose, storage = appStorage }: PinRecovery
             <p className="text-lg font-bold text-emerald-700">تمت استعادة رمز الدخول بنجاح!</p>
             <div className="w-full rounded-xl border border-emerald-200 bg-emerald-50 p-4">
               <p className="mb-2 text-sm text-slate-600">رمز الدخول الجديد لحساب المالك:</p>
-              <p dir="ltr" className="break-words font-mono text-xl font-bold text-slate-900" data-testid="recovery-answer">
+              <p dir="auto" className="break-words text-xl font-bold text-slate-900" data-testid="recovery-answer">
                 {answer}
               </p>
             </div>

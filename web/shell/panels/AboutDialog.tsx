@@ -1,5 +1,6 @@
 // The about box: the program, its version and the maker's contacts; it opens
 // the products panel above itself.
+import { Globe, Mail, MapPin, MessageCircle, Phone, type LucideIcon } from 'lucide-react';
 import { useState } from 'react';
 import { APP_TAGLINE, APP_TITLE, APP_TITLE_LATIN, MAKER_LOGO_URL, MAKER_NOTICE, PRODUCT_LOGO_URL } from '../branding';
 import { MAKER_SALES_EMAIL, MAKER_WHATSAPP_CHAT_URL, MAKER_WHATSAPP_NUMBER } from '../login/recoveryRequest';
@@ -12,16 +13,16 @@ export const MAKER_ADDRESS = 'حلب — شارع النيل، بناء الأم
 export const MAKER_PHONE = '+963212345678';
 
 interface ContactLine {
-  icon: string;
+  icon: LucideIcon;
   shown: string;
   link: string;
 }
 
 export const MAKER_CONTACTS: ContactLine[] = [
-  { icon: '🌐', shown: MAKER_SITE_URL.replace(/^https:\/\//, ''), link: MAKER_SITE_URL },
-  { icon: '✉️', shown: MAKER_SALES_EMAIL, link: `mailto:${MAKER_SALES_EMAIL}` },
-  { icon: '💬', shown: `+${MAKER_WHATSAPP_NUMBER}`, link: MAKER_WHATSAPP_CHAT_URL },
-  { icon: '📞', shown: MAKER_PHONE, link: `tel:${MAKER_PHONE}` },
+  { icon: Globe, shown: MAKER_SITE_URL.replace(/^https:\/\//, ''), link: MAKER_SITE_URL },
+  { icon: Mail, shown: MAKER_SALES_EMAIL, link: `mailto:${MAKER_SALES_EMAIL}` },
+  { icon: MessageCircle, shown: `+${MAKER_WHATSAPP_NUMBER}`, link: MAKER_WHATSAPP_CHAT_URL },
+  { icon: Phone, shown: MAKER_PHONE, link: `tel:${MAKER_PHONE}` },
 ];
 
 export interface AboutDialogProps {
@@ -33,14 +34,14 @@ export function AboutDialog({ appVersion, onClose }: AboutDialogProps) {
   const [productsOpen, setProductsOpen] = useState(false);
   const [site, mail, chat, phone] = MAKER_CONTACTS;
 
-  const contact = (line: ContactLine) => (
+  const contact = ({ icon: Icon, ...line }: ContactLine) => (
     <button
       type="button"
       title={line.link}
       onClick={() => void openUrlViaOpener(line.link)}
       className="flex w-full items-center gap-2 rounded-lg px-2 py-1 text-start text-sm text-slate-700 hover:bg-slate-100"
     >
-      <span aria-hidden>{line.icon}</span>
+      <Icon className="h-4 w-4 shrink-0 text-slate-400" aria-hidden />
       <span dir="ltr">{line.shown}</span>
     </button>
   );
@@ -73,7 +74,7 @@ export function AboutDialog({ appVersion, onClose }: AboutDialogProps) {
             {contact(site!)}
             {contact(mail!)}
             <p className="flex items-center gap-2 px-2 py-1 text-sm text-slate-700">
-              <span aria-hidden>📍</span>
+              <MapPin className="h-4 w-4 shrink-0 text-slate-400" aria-hidden />
               {MAKER_ADDRESS}
             </p>
             {contact(chat!)}

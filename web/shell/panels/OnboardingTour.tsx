@@ -1,6 +1,7 @@
 // The onboarding tour: five cards over the whole window. Finishing it, by skipping
 // or from the last card, records that it was seen; a failed write only logs, so
 // the tour never stays open because of it.
+import { BarChart3, Coins, ShieldCheck, Sparkles, Users } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
 import { useRef, useState } from 'react';
 import { appStorage } from '../../data/storage/appStorage';
@@ -10,27 +11,27 @@ export const SETTING_ONBOARDING_DONE = 'onboarding_done';
 
 export const ONBOARDING_CARDS = [
   {
-    icon: '👋',
+    icon: Sparkles,
     title: 'أهلاً بك في زلفورا',
     body: 'نظام محلي بالكامل لإدارة خدمات العملاء والاشتراكات: عقود الخدمة، الفوترة الدورية، المقبوضات والمصاريف متعددة العملات، وتقارير موثقة جاهزة للطباعة — كل ذلك بدون إنترنت.',
   },
   {
-    icon: '👥',
+    icon: Users,
     title: 'دليل العملاء واشتراكاتهم',
     body: 'أضف عملاءك من «دليل وسجل العملاء»، ثم فعّل لكل عميل خدمة من «اشتراكات وعقود العملاء». عند التفعيل يولّد النظام دورة التنفيذ الأولى وفاتورتها تلقائياً، ويوثّق سعر الصرف لحظة كل عملية مالية.',
   },
   {
-    icon: '💱',
+    icon: Coins,
     title: 'الحركات المالية علينا ولنا',
     body: 'سجّل المستحقات على العملاء والالتزامات المترتبة عليكم بأي عملة. عند قبض دفعة يوزّعها النظام تلقائياً على أقدم المستحقات بنفس العملة، ويمكنك دائماً التوزيع يدوياً أو إبقاء جزء من الدفعة كرصيد غير موزّع.',
   },
   {
-    icon: '📊',
+    icon: BarChart3,
     title: 'تقارير وكشوف موثقة',
     body: 'من «التقارير»: بيان الأرباح والخسائر بعملة موحّدة، كشف حساب عميل بتنسيق A4 رسمي جاهز للطباعة والتوقيع، توقعات الإيرادات من عقود التجديد، وتقرير أعمار الديون لمتابعة المتأخرات.',
   },
   {
-    icon: '🛡️',
+    icon: ShieldCheck,
     title: 'النسخ الاحتياطي والأمان',
     body: 'ينشئ التطبيق نسخة SQLite تلقائية عند كل إقلاع وخروج، ومن الإعدادات تستطيع استعراض الأرشيف وفحصه واستعادته. كل مستخدم يدخل برمز PIN خاص به، ويمكنك تصدير نسخة JSON كاملة للنقل بين الأجهزة.',
   },
@@ -86,8 +87,8 @@ function Tour({ onClose, storage }: { onClose: () => void; storage: Pick<Storage
             data-testid="onboarding-card"
             data-card={index + 1}
           >
-            <div className="mb-4 text-5xl" aria-hidden>
-              {card.icon}
+            <div className="mx-auto mb-4 flex h-16 w-16 items-center justify-center rounded-2xl bg-amber-400/15 text-amber-300">
+              <card.icon className="h-9 w-9" aria-hidden />
             </div>
             <h2 className="mb-3 text-2xl font-bold">{card.title}</h2>
             <p className="leading-8 text-slate-300">{card.body}</p>
