@@ -26,7 +26,7 @@ import {
   type TaskForm,
 } from './taskRules';
 import { DeleteDialog, Dialog, Field, FormButtons, INPUT, PageHeading, PRIMARY_BUTTON } from './ui';
-import { useBusy } from './useBusy';
+import { useBusy } from '../shell/helpers/useBusy';
 
 const CHIP: Record<ChipTone, string> = {
   grey: 'bg-slate-100 text-slate-600',

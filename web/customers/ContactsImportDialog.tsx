@@ -1,6 +1,7 @@
 // Importing contacts: paste text or pick a file, review the candidates page by
 // page, then write the ticked ones as customers in one transaction.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
+import { useBusy } from '../shell/helpers/useBusy';
 import { dialog, invoke, isDesktopHost } from '../data/host';
 import { nextIdTime } from '../data/ids';
 import { nowIso } from '../data/rules';
@@ -16,7 +17,7 @@ import {
   type ImportCandidate,
 } from './contacts';
 import { pageWindow } from './listRules';
-import { BUTTON_PLAIN, BUTTON_PRIMARY, INPUT, Modal, messageOf } from './ui';
+import { BUTTON_PLAIN, BUTTON_PRIMARY, INPUT, Modal, PagerButtons, TriStateCheckbox, messageOf } from './ui';
 
 const PREVIEW_PAGE = 100;
 
@@ -47,9 +48,8 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
   const [text, setText] = useState('');
   const [candidates, setCandidates] = useState<ImportCandidate[]>([]);
   const [page, setPage] = useState(1);
-  const [importing, setImporting] = useState(false);
+  const { busy: importing, run } = useBusy();
   const [reading, setReading] = useState(false);
-  const busy = useRef(false);
 
   const preview = (found: ImportCandidate[]) => {
     setCandidates(found);
@@ -108,24 +108,20 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
   const toggle = (index: number) => setCandidates((old) => old.map((c, i) => (i === index ? { ...c, selected: !c.selected } : c)));
   const toggleAll = () => setCandidates((old) => old.map((c) => ({ ...c, selected: !allSelected })));
 
-  const runImport = async () => {
-    if (busy.current || selected.length === 0) return;
-    busy.current = true;
-    setImporting(true);
-    try {
-      const records = importedCustomers(selected, format, nextIdTime(), nowIso());
-      const count = await bulkCreateEntities('customers', records, `استيراد دفعة: ${records.length} جهة عبر ${FORMAT_LABELS[format]}`);
-      showToast(`تم استيراد ${count} جهة جديدة بنجاح إلى دليل العملاء.`, 'success');
-      onImported();
-      onClose();
-    } catch (error) {
-      const message = messageOf(error);
-      showToast(message ? `فشل الاستيراد الدفعي: ${message}` : 'حدث خطأ أثناء الاستيراد الجماعي — لم تُضف أي بيانات جزئياً.', 'error');
-    } finally {
-      busy.current = false;
-      setImporting(false);
-    }
-  };
+  const runImport = () =>
+    run(async () => {
+      if (selected.length === 0) return;
+      try {
+        const records = importedCustomers(selected, format, nextIdTime(), nowIso());
+        const count = await bulkCreateEntities('customers', records, `استيراد دفعة: ${records.length} جهة عبر ${FORMAT_LABELS[format]}`);
+        showToast(`تم استيراد ${count} جهة جديدة بنجاح إلى دليل العملاء.`, 'success');
+        onImported();
+        onClose();
+      } catch (error) {
+        const message = messageOf(error);
+        showToast(message ? `فشل الاستيراد الدفعي: ${message}` : 'حدث خطأ أثناء الاستيراد الجماعي — لم تُضف أي بيانات جزئياً.', 'error');
+      }
+    });
 
   return (
     <Modal title="استيراد دفعة جهات (عملاء)" onClose={onClose} wide testId="contacts-import">
@@ -165,14 +161,7 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
         <div className="flex flex-col gap-3">
           <div className="flex flex-wrap items-center gap-3 text-sm">
             <label className="flex items-center gap-2 font-bold">
-              <input
-                type="checkbox"
-                checked={allSelected}
-                ref={(box) => {
-                  if (box) box.indeterminate = !allSelected && selected.length > 0;
-                }}
-                onChange={toggleAll}
-              />
+              <TriStateCheckbox checked={allSelected} some={selected.length > 0} onChange={toggleAll} />
               تحديد الكل ({candidates.length})
             </label>
             <span data-testid="import-summary" className="text-slate-600">
@@ -205,17 +194,7 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
               <span>
                 عرض {pageAt.first}–{pageAt.last} من {candidates.length} مرشح
               </span>
-              <div className="flex items-center gap-2">
-                <button type="button" className={BUTTON_PLAIN} disabled={pageAt.page <= 1} onClick={() => setPage(pageAt.page - 1)}>
-                  السابق
-                </button>
-                <span>
-                  صفحة {pageAt.page} من {pageAt.pages}
-                </span>
-                <button type="button" className={BUTTON_PLAIN} disabled={pageAt.page >= pageAt.pages} onClick={() => setPage(pageAt.page + 1)}>
-                  التالي
-                </button>
-              </div>
+              <PagerButtons page={pageAt.page} pages={pageAt.pages} position={`صفحة ${pageAt.page} من ${pageAt.pages}`} onPage={setPage} />
             </div>
           )}
           <div className="flex justify-between gap-2">

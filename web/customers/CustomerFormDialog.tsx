@@ -1,9 +1,10 @@
 // The add and edit form of a customer. Edits start from the stored row; the
 // save button is disabled while the write runs so a double click writes once.
-import { useRef, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
+import { useBusy } from '../shell/helpers/useBusy';
 import type { Customer } from '../data/types';
 import { EMPTY_CUSTOMER_FORM, formFromCustomer, type CustomerForm } from './customerForm';
-import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal } from './ui';
+import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal, OptionSelect } from './ui';
 
 export interface CustomerFormDialogProps {
   /** The stored row being edited, or none for a new customer. */
@@ -22,8 +23,7 @@ const CHANNELS: [CustomerForm['preferredContactChannel'], string][] = [
 
 export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormDialogProps) {
   const [form, setForm] = useState<CustomerForm>(() => (editing ? formFromCustomer(editing) : { ...EMPTY_CUSTOMER_FORM }));
-  const [saving, setSaving] = useState(false);
-  const busy = useRef(false);
+  const { busy: saving, run } = useBusy();
   const set = <K extends keyof CustomerForm>(key: K, value: CustomerForm[K]) => setForm((old) => ({ ...old, [key]: value }));
   const input = (key: keyof CustomerForm, placeholder = '', type = 'text', required = false) => (
     <input
@@ -37,17 +37,11 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
     />
   );
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (busy.current) return;
-    busy.current = true;
-    setSaving(true);
-    try {
+    void run(async () => {
       if (await onSubmit(form)) onClose();
-    } finally {
-      busy.current = false;
-      setSaving(false);
-    }
+    });
   };
 
   return (
@@ -93,13 +87,7 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
           {input('address', 'مثال: دمشق، المزة، شارع الفيلات الغربية، بناء 12')}
         </Field>
         <Field label="قناة التواصل المفضلة">
-          <select className={INPUT} value={form.preferredContactChannel} onChange={(e) => set('preferredContactChannel', e.target.value as CustomerForm['preferredContactChannel'])}>
-            {CHANNELS.map(([value, label]) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </select>
+          <OptionSelect value={form.preferredContactChannel} options={CHANNELS} onChange={(channel) => set('preferredContactChannel', channel)} />
         </Field>
         <Field label="مصدر العميل للشركة">{input('customerSource', 'مثال: إعلان فيسبوك، توصية عميل')}</Field>
         <Field label="ملاحظات سرية أو داخلية" className="col-span-2">

@@ -17,7 +17,7 @@ import { CustomerFormDialog } from './CustomerFormDialog';
 import { CustomerProfile } from './CustomerProfile';
 import { BulkDeleteDialog, PickedDeleteDialog, SingleDeleteDialog } from './DeleteDialogs';
 import { filterCustomers, linkText, pageWindow, unlinkedCustomers, type ListTab } from './listRules';
-import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, INPUT, messageOf } from './ui';
+import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, INPUT, PagerButtons, messageOf } from './ui';
 
 type LinkMap = Map<string, CustomerLinkCounts>;
 
@@ -313,17 +313,7 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
               عرض {pageAt.first}–{pageAt.last} من {matches.length} عميل
             </span>
             {pageAt.pages > 1 && (
-              <div className="flex items-center gap-2">
-                <button type="button" className={BUTTON_PLAIN} disabled={pageAt.page <= 1} onClick={() => setPage(pageAt.page - 1)}>
-                  السابق
-                </button>
-                <span>
-                  {pageAt.page} / {pageAt.pages}
-                </span>
-                <button type="button" className={BUTTON_PLAIN} disabled={pageAt.page >= pageAt.pages} onClick={() => setPage(pageAt.page + 1)}>
-                  التالي
-                </button>
-              </div>
+              <PagerButtons page={pageAt.page} pages={pageAt.pages} position={`${pageAt.page} / ${pageAt.pages}`} onPage={setPage} />
             )}
           </div>
         </>

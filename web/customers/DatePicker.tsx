@@ -29,37 +29,30 @@ export function DatePicker({ value, onChange, className = '', yearsBack = 10, ye
 
   return (
     <div className="flex flex-wrap items-center gap-2" dir="rtl">
-      <select title="اليوم" aria-label="اليوم" className={style} disabled={disabled} value={shown(parts.day, DAYS)} onChange={(e) => onChange(pickDay(value, e.target.value))}>
-        <option value="">اليوم</option>
-        {DAYS.map((day) => (
-          <option key={day} value={day}>
-            {day}
-          </option>
-        ))}
-      </select>
-      <select
+      <PartSelect title="اليوم" className={style} disabled={disabled} value={shown(parts.day, DAYS)} options={DAYS.map((d) => [d, String(d)])} onPick={(c) => onChange(pickDay(value, c))} />
+      <PartSelect
         title="الشهر"
-        aria-label="الشهر"
         className={`${style} min-w-[110px]`}
         disabled={disabled}
         value={shown(parts.month, MONTHS)}
-        onChange={(e) => onChange(pickMonth(value, e.target.value))}
-      >
-        <option value="">الشهر</option>
-        {LEVANTINE_MONTH_NAMES.map((name, i) => (
-          <option key={name} value={i + 1}>
-            {name}
-          </option>
-        ))}
-      </select>
-      <select title="السنة" aria-label="السنة" className={style} disabled={disabled} value={shown(parts.year, years)} onChange={(e) => onChange(pickYear(value, e.target.value))}>
-        <option value="">السنة</option>
-        {years.map((year) => (
-          <option key={year} value={year}>
-            {year}
-          </option>
-        ))}
-      </select>
+        options={LEVANTINE_MONTH_NAMES.map((name, i) => [i + 1, name])}
+        onPick={(c) => onChange(pickMonth(value, c))}
+      />
+      <PartSelect title="السنة" className={style} disabled={disabled} value={shown(parts.year, years)} options={years.map((y) => [y, String(y)])} onPick={(c) => onChange(pickYear(value, c))} />
     </div>
+  );
+}
+
+/** One part's select: a first entry named like the part (the empty choice), then the part's values. */
+function PartSelect(props: { title: string; className: string; disabled: boolean; value: string; options: readonly (readonly [number, string])[]; onPick: (choice: string) => void }) {
+  return (
+    <select title={props.title} aria-label={props.title} className={props.className} disabled={props.disabled} value={props.value} onChange={(e) => props.onPick(e.target.value)}>
+      <option value="">{props.title}</option>
+      {props.options.map(([value, label]) => (
+        <option key={value} value={value}>
+          {label}
+        </option>
+      ))}
+    </select>
   );
 }

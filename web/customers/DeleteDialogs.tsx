@@ -2,7 +2,7 @@
 // customers, and hand-picked unlinked customers behind the typed word.
 import { useState } from 'react';
 import type { Customer } from '../data/types';
-import { BUTTON_DANGER, BUTTON_PLAIN, INPUT, Modal } from './ui';
+import { BUTTON_DANGER, BUTTON_PLAIN, INPUT, Modal, TriStateCheckbox } from './ui';
 
 export const CONFIRM_WORD = 'حذف';
 
@@ -105,14 +105,7 @@ export function PickedDeleteDialog(props: { unlinked: readonly Customer[]; delet
       ) : (
         <div className="mt-3 rounded-xl bg-slate-50 p-3 text-sm">
           <label className="flex items-center gap-2 border-b border-slate-200 pb-2 font-bold">
-            <input
-              type="checkbox"
-              checked={all}
-              ref={(box) => {
-                if (box) box.indeterminate = some;
-              }}
-              onChange={() => setPicked(all ? new Set() : new Set(props.unlinked.map((c) => c.id)))}
-            />
+            <TriStateCheckbox checked={all} some={some} onChange={() => setPicked(all ? new Set() : new Set(props.unlinked.map((c) => c.id)))} />
             تحديد الكل القابل للحذف ({props.unlinked.length})
           </label>
           <ul className="mt-2 flex max-h-60 flex-col gap-1 overflow-y-auto">

@@ -1,12 +1,13 @@
 // The profile's two money dialogs: receiving a payment and creating an
 // obligation. Their fields live with the profile so the chosen currency and
 // method outlast the dialog; the buttons are disabled while a write runs.
-import { useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { type FormEvent, type ReactNode } from 'react';
+import { useBusy } from '../shell/helpers/useBusy';
 import { formatMoney } from '../data/rules';
 import type { Currency } from '../data/types';
 import { DatePicker } from './DatePicker';
 import { listedRate, offeredCurrencies, sypEquivalent } from './moneyEntry';
-import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal } from './ui';
+import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal, OptionSelect } from './ui';
 
 export interface PaymentFields {
   amount: string;
@@ -44,33 +45,18 @@ const TYPES: [ObligationFields['type'], string][] = [
 ];
 
 /** Runs one submission at a time and reports whether one runs. */
-function useSubmitting(run: () => Promise<void>) {
-  const [submitting, setSubmitting] = useState(false);
-  const busy = useRef(false);
-  const submit = async (event: FormEvent) => {
+function useSubmitting(work: () => Promise<void>) {
+  const { busy, run } = useBusy();
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (busy.current) return;
-    busy.current = true;
-    setSubmitting(true);
-    try {
-      await run();
-    } finally {
-      busy.current = false;
-      setSubmitting(false);
-    }
+    void run(work);
   };
-  return { submitting, submit };
+  return { submitting: busy, submit };
 }
 
 function CurrencySelect({ value, currencies, onChange }: { value: string; currencies: readonly Currency[]; onChange: (code: string) => void }) {
   return (
-    <select className={INPUT} value={value} onChange={(e) => onChange(e.target.value)}>
-      {offeredCurrencies(currencies).map((currency) => (
-        <option key={currency.code} value={currency.code}>
-          {currency.nameArabic} ({currency.code})
-        </option>
-      ))}
-    </select>
+    <OptionSelect value={value} options={offeredCurrencies(currencies).map((c) => [c.code, `${c.nameArabic} (${c.code})`] as const)} onChange={onChange} />
   );
 }
 
@@ -136,13 +122,7 @@ export function PaymentDialog(props: {
           />
         )}
         <Field label="طريقة الاستلام">
-          <select className={INPUT} value={fields.method} onChange={(e) => set('method', e.target.value as PaymentFields['method'])}>
-            {METHODS.map(([value, label]) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </select>
+          <OptionSelect value={fields.method} options={METHODS} onChange={(method) => set('method', method)} />
         </Field>
         <Field label="رقم الحوالة أو المرجع المستند">
           <input className={INPUT} dir="ltr" placeholder="مثال: HW-41142211" value={fields.reference} onChange={(e) => set('reference', e.target.value)} />
@@ -173,13 +153,7 @@ export function ObligationDialog(props: {
           <input className={INPUT} required placeholder="مثال: رسوم تهيئة السيرفر وحجز الدومين" value={fields.description} onChange={(e) => set('description', e.target.value)} />
         </Field>
         <Field label="نوع المستحق">
-          <select className={INPUT} value={fields.type} onChange={(e) => set('type', e.target.value as ObligationFields['type'])}>
-            {TYPES.map(([value, label]) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </select>
+          <OptionSelect value={fields.type} options={TYPES} onChange={(type) => set('type', type)} />
         </Field>
         <Field label="القيمة المالية الكلية المطلوبة *">
           <input className={INPUT} type="number" step="any" dir="ltr" required placeholder="مثال: 1500000" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />

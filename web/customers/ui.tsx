@@ -40,3 +40,45 @@ export function Field({ label, children, className = '' }: { label: string; chil
 
 /** The "<message>" of a failure: a text as it is, an error's message, else empty. */
 export { messageOf } from '../shell/helpers/errorMessage';
+
+/** A check box that shows "some" half-ticked. */
+export function TriStateCheckbox({ checked, some, onChange }: { checked: boolean; some: boolean; onChange: () => void }) {
+  return (
+    <input
+      type="checkbox"
+      checked={checked}
+      ref={(box) => {
+        if (box) box.indeterminate = !checked && some;
+      }}
+      onChange={onChange}
+    />
+  );
+}
+
+/** A select over [value, label] pairs. */
+export function OptionSelect<T extends string>({ value, options, onChange }: { value: T; options: readonly (readonly [T, string])[]; onChange: (value: T) => void }) {
+  return (
+    <select className={INPUT} value={value} onChange={(e) => onChange(e.target.value as T)}>
+      {options.map(([option, label]) => (
+        <option key={option} value={option}>
+          {label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+/** "السابق", where we are, "التالي"; each button disabled at its end. */
+export function PagerButtons({ page, pages, position, onPage }: { page: number; pages: number; position: string; onPage: (page: number) => void }) {
+  return (
+    <div className="flex items-center gap-2">
+      <button type="button" className={BUTTON_PLAIN} disabled={page <= 1} onClick={() => onPage(page - 1)}>
+        السابق
+      </button>
+      <span>{position}</span>
+      <button type="button" className={BUTTON_PLAIN} disabled={page >= pages} onClick={() => onPage(page + 1)}>
+        التالي
+      </button>
+    </div>
+  );
+}
