@@ -26,11 +26,13 @@ export interface CustomerProfileProps {
 const CHANNEL_LABELS: Record<string, string> = { whatsapp: 'واتساب', email: 'بريد إلكتروني', phone: 'هاتف مباشر' };
 const CURRENCY_NAMES: Record<string, string> = { USD: 'الدولار الأمريكي', SYP: 'الليرة السورية' };
 
-function Row({ label, value }: { label: string; value: string }) {
+function Row({ label, value, ltr = false }: { label: string; value: string; ltr?: boolean }) {
   return (
-    <div className="flex gap-2 text-sm">
-      <span className="font-bold text-slate-500">{label}</span>
-      <span className="text-slate-800">{value}</span>
+    <div className="flex flex-wrap gap-x-2 text-sm">
+      <span className="whitespace-nowrap font-bold text-slate-500">{label}</span>
+      <span className="break-words text-slate-800" dir={ltr ? 'ltr' : undefined}>
+        {value}
+      </span>
     </div>
   );
 }
@@ -104,9 +106,9 @@ export function CustomerProfile(props: CustomerProfileProps) {
           {customer.companyName ? <p className="text-sm text-slate-500">{customer.companyName}</p> : null}
           <div className="mt-4 flex flex-col gap-2">
             <Row label="قناة التواصل المفضلة:" value={CHANNEL_LABELS[customer.preferredContactChannel ?? ''] ?? 'أخرى'} />
-            <Row label="رقم الهاتف:" value={customer.mobile ?? ''} />
-            {customer.whatsappNumber ? <Row label="رقم الواتساب:" value={customer.whatsappNumber} /> : null}
-            {customer.email ? <Row label="البريد الإلكتروني:" value={customer.email} /> : null}
+            <Row label="رقم الهاتف:" value={customer.mobile ?? ''} ltr />
+            {customer.whatsappNumber ? <Row label="رقم الواتساب:" value={customer.whatsappNumber} ltr /> : null}
+            {customer.email ? <Row label="البريد الإلكتروني:" value={customer.email} ltr /> : null}
             <Row label="الموقع:" value={`${customer.city ?? ''}، ${customer.country ?? ''}`} />
             {customer.notes ? <Row label="ملاحظات عامة:" value={customer.notes} /> : null}
           </div>
