@@ -18,6 +18,7 @@ import { CustomersPage } from '../customers/CustomersPage';
 import { CommunicationsPage } from '../finance/communications/CommunicationsPage';
 import { DashboardPage } from '../finance/dashboard/DashboardPage';
 import { TasksPage } from '../catalogue/TasksPage';
+import { ReportsPage } from '../finance/reports/ReportsPage';
 import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
 
@@ -79,7 +80,7 @@ export const SHELL_TABS: readonly ShellTab[] = [
     label: 'التقارير الموثقة وكشوف الحساب',
     icon: FileText,
     helpPage: '08.html',
-    render: placeholder('التقارير الموثقة وكشوف الحساب', '08.html'),
+    render: () => <ReportsPage />,
   },
   { id: 'settings', label: 'الإعدادات والأمان', icon: Settings, helpPage: '09.html', render: placeholder('الإعدادات والأمان', '09.html') },
 ];

@@ -108,3 +108,41 @@ test('a recipient without digits is refused: nothing opened, logged or archived'
   assertEqual((await storedRows(page, 'communicationLogs')).length, 0, 'nothing logged');
   assertEqual((await storedRows(page, 'notificationInstances'))[0].status, 'new', 'still pending');
 });
+
+test('reports: profit and loss per currency, a statement whose balance is its open rows, and only the report prints', async ({ page, baseUrl, pageErrors }) => {
+  await openLoggedIn(page, baseUrl, {
+    records: {
+      customers: [customer('c1', { name: 'سامر الحلبي' })],
+      financialObligations: [obligation('ob-1', { issueDate: '2026-02-01', amountMinor: 12000 })],
+      paymentsReceived: [
+        { id: 'p1', customerId: 'c1', paymentDate: '2026-02-01', amountMinor: 2000, currencyCode: 'USD', exchangeRate: 1, paymentMethod: 'cash', createdAt: STAMP },
+      ],
+      paymentAllocations: [{ id: 'a1', paymentId: 'p1', obligationId: 'ob-1', allocatedAmountMinor: 2000 }],
+    },
+  });
+  await openTab(page, 'reports');
+  assert((await page.getByTestId('pl-revenues').innerText()).includes('٢٠٫٠٠'), 'revenues 20.00');
+  assert((await page.getByTestId('pl-uncollected').innerText()).includes('١٠٠٫٠٠'), 'uncollected 100.00');
+  assertEqual(await page.getByTestId('pl-currency-card').count(), 1, 'one currency card');
+
+  await page.getByTestId('report-ledger').click();
+  const rows = await page.getByTestId('statement-table').locator('tbody tr').allInnerTexts();
+  assertEqual(rows.length, 2, 'obligation and payment');
+  assert(rows[0].includes('إنشاء مستحق/فاتورة') && rows[1].includes('دفعة مقبوضة [كاش]'), `order: ${rows}`);
+  assert((await page.getByTestId('statement-balance').innerText()).includes('١٠٠٫٠٠'), 'balance 100.00');
+
+  await page.emulateMedia({ media: 'print' });
+  const visible = await page.evaluate(() => {
+    const shown = (el) => !!el && getComputedStyle(el).display !== 'none' && getComputedStyle(el).visibility === 'visible';
+    return {
+      area: shown(document.querySelector('.printable-area')),
+      footer: shown(document.querySelector('.print-footer')),
+      customerSelect: shown(document.querySelector('[data-testid="report-customer"]')),
+      printButton: shown(document.querySelector('[data-testid="print-report"]')),
+      sidebar: shown(document.querySelector('[data-testid="nav-sidebar"]')),
+      areaTop: Math.round(document.querySelector('.printable-area').getBoundingClientRect().top),
+    };
+  });
+  assertEqual(visible, { area: true, footer: true, customerSelect: false, printButton: false, sidebar: false, areaTop: 0 }, 'what prints');
+  assertEqual(pageErrors.length, 0, 'page errors');
+});

@@ -1,0 +1,135 @@
+// Four reports in one chosen currency, one on screen at a time; printing sends
+// that one to paper (see print.css).
+import { Printer } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import { appStorage } from '../../data/storage/appStorage';
+import { useApp } from '../../data/store/useApp';
+import { HelpButton } from '../../shell/helpers/HelpButton';
+import { AgingView, ForecastView, ProfitAndLossView, StatementView } from './reportViews';
+import './print.css';
+
+type ReportId = 'p_l' | 'ledger' | 'forecast' | 'aging';
+
+const REPORTS: Array<[ReportId, string]> = [
+  ['p_l', 'بيان الأرباح والخسائر'],
+  ['ledger', 'كشف حساب عميل A4'],
+  ['forecast', 'توقعات الإيرادات'],
+  ['aging', 'أعمار الديون'],
+];
+
+export const DEFAULT_COMPANY_NAME = 'زلفورا — إدارة خدمات العملاء والاشتراكات';
+
+export function ReportsPage() {
+  const app = useApp();
+  const [report, setReport] = useState<ReportId>('p_l');
+  const [customerId, setCustomerId] = useState(() => app.customers[0]?.id ?? '');
+  const [code, setCode] = useState('USD');
+  const [companyName, setCompanyName] = useState(DEFAULT_COMPANY_NAME);
+
+  useEffect(() => {
+    let live = true;
+    appStorage
+      .getSetting('company_name')
+      .then((name) => {
+        if (live && name) setCompanyName(name);
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const activeCurrencies = useMemo(() => app.currencies.filter((c) => c.active !== false && c.active !== 0), [app.currencies]);
+  const currency = { code, nameArabic: activeCurrencies.find((c) => c.code === code)?.nameArabic ?? '' };
+
+  function choose(id: ReportId) {
+    setReport(id);
+    if (id === 'ledger' && !customerId) setCustomerId(app.customers[0]?.id ?? '');
+  }
+
+  return (
+    <section className="mx-auto flex max-w-6xl flex-col gap-5" data-testid="reports-page">
+      <header className="flex flex-wrap items-center justify-between gap-4 rounded-2xl border border-slate-200 bg-white p-5 print:hidden">
+        <div className="min-w-0">
+          <div className="flex items-center gap-3">
+            <h1 className="text-2xl font-black text-slate-900" data-testid="page-heading">
+              التقارير وسجل الكشوفات
+            </h1>
+            <HelpButton page="08.html" sectionLabel="التقارير الموثقة وكشوف الحساب" />
+          </div>
+          <p className="mt-1 text-sm text-slate-600">عرض وتحليل الأداء المالي، وطباعة كشوف الحسابات الرسمية للعملاء بستايل A4.</p>
+        </div>
+        <div className="flex flex-wrap items-center gap-3">
+          <label className="flex items-center gap-2 text-sm font-bold text-slate-700">
+            عملة التقرير:
+            <select
+              value={code}
+              onChange={(e) => setCode(e.target.value)}
+              data-testid="report-currency"
+              className="rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm font-normal text-slate-900"
+            >
+              {activeCurrencies.map((c) => (
+                <option key={c.code} value={c.code}>
+                  {c.nameArabic} ({c.code})
+                </option>
+              ))}
+            </select>
+          </label>
+          <button
+            type="button"
+            onClick={() => window.print()}
+            data-testid="print-report"
+            className="flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-800"
+          >
+            <Printer className="h-4 w-4" aria-hidden />
+            طباعة التقرير الحالي
+          </button>
+        </div>
+      </header>
+
+      <div className="flex flex-wrap gap-2 print:hidden" role="tablist">
+        {REPORTS.map(([id, label]) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={report === id}
+            data-testid={`report-${id}`}
+            onClick={() => choose(id)}
+            className={`rounded-xl px-4 py-2 text-sm font-bold ${report === id ? 'bg-indigo-700 text-white' : 'border border-slate-300 bg-white text-slate-700 hover:bg-slate-50'}`}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+
+      {report === 'ledger' && app.customers.length > 0 && (
+        <label className="flex flex-wrap items-center gap-2 text-sm font-bold text-slate-700 print:hidden">
+          اختر العميل المعني بكشف الحساب:
+          <select
+            value={customerId}
+            onChange={(e) => setCustomerId(e.target.value)}
+            data-testid="report-customer"
+            className="min-w-64 rounded-xl border border-slate-300 bg-white px-3 py-2 font-normal text-slate-900"
+          >
+            {app.customers.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.name ?? ''}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
+
+      <div className="printable-area rounded-2xl border border-slate-200 bg-white p-6 shadow-sm" data-testid="printable-area">
+        {report === 'p_l' && <ProfitAndLossView currency={currency} />}
+        {report === 'ledger' && <StatementView currency={currency} customerId={customerId} companyName={companyName} />}
+        {report === 'forecast' && <ForecastView currency={currency} />}
+        {report === 'aging' && <AgingView currency={currency} />}
+        <p className="print-footer">{PRINT_FOOTER}</p>
+      </div>
+    </section>
+  );
+}
+
+export const PRINT_FOOTER = 'زلفورا — إدارة خدمات العملاء والاشتراكات | نورفكس لابز — Norvix Labs | sales@norvixlabs.com | واتساب ‎+963 944 556 677';
