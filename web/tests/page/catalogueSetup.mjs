@@ -35,6 +35,11 @@ export async function openAsOwner(page, baseUrl, records = {}) {
     { records, cleared: CLEARED },
   );
   await openWithUsers(page, baseUrl);
+  await logInAsOwner(page);
+}
+
+/** From the splash (after a reload) to the main screen as the owner. */
+export async function logInAsOwner(page) {
   await skipSplash(page);
   const owner = USERS.find((user) => user.role === 'owner');
   await logIn(page, owner.name, owner.pin);
