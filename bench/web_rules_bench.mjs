@@ -1,6 +1,7 @@
 // Money rules over a large data set: 10,000 customers, 50,000 obligations,
 // 50,000 payments (and their allocations). Prints ms per call; target < 50 ms.
-// "cold" calls get freshly copied lists, as after every store reload.
+// "cold" calls get freshly copied lists, as after every store reload; a last
+// line measures lists no one declared unchanging (each question one scan).
 import { performance } from 'node:perf_hooks';
 import { startModuleLoader } from './lib.mjs';
 
@@ -11,6 +12,7 @@ const PAYMENTS = 50_000;
 
 const vite = await startModuleLoader();
 const rules = await vite.ssrLoadModule('/data/rules/index.ts');
+const { markUnchanging } = await vite.ssrLoadModule('/data/rules/indexes.ts');
 
 let seed = 42;
 function random() {
@@ -39,7 +41,13 @@ const allocations = payments.map((payment, i) => ({
   allocatedAmountMinor: Math.floor(payment.amountMinor / 2),
 }));
 
-const fresh = () => ({ obligations: obligations.slice(), payments: payments.slice(), allocations: allocations.slice(), customers: customers.slice() });
+// New lists, marked as the store marks the lists it publishes.
+const fresh = () => ({
+  obligations: markUnchanging(obligations.slice()),
+  payments: markUnchanging(payments.slice()),
+  allocations: markUnchanging(allocations.slice()),
+  customers: markUnchanging(customers.slice()),
+});
 
 function time(run) {
   const start = performance.now();
@@ -95,6 +103,9 @@ report('buildAgingRows (repeated)', warm(10, aging));
 const allocate = (l, i) => rules.autoAllocatePayment({ ...payments[(i * 17) % PAYMENTS], amountMinor: 10_000_000 }, l.obligations, l.allocations);
 report('autoAllocatePayment (cold)', cold(15, allocate));
 report('autoAllocatePayment (repeated, 1,000 payments)', warm(1000, allocate));
+
+const plain = { obligations: obligations.slice(), payments: payments.slice(), allocations: allocations.slice(), customers: customers.slice() };
+report('computeCustomerBalances (lists not from the store)', time(() => balances(plain, 1)));
 
 await vite.close();
 

@@ -1,24 +1,33 @@
-// Look-ups by key in the store's lists. The store replaces its lists on every
-// reload and never changes them in place, so a list object stands for one
-// snapshot. The first question about a list is answered by one scan (cheapest
-// for a single call); from the second on, the list is grouped once and the
-// groups answer every later question. A list whose length changed is grouped anew.
+// Look-ups by key in lists. A list the store publishes is never changed in
+// place (each reload makes new lists), so for those a grouping is kept with the
+// list object: the first question is answered by one scan (cheapest for a
+// single call); from the second on, the list is grouped once and the groups
+// answer every later question. Any other list may be edited or have elements
+// replaced between two questions, so each question about it is one scan.
 
 const EMPTY: readonly never[] = Object.freeze([]);
 
 interface FieldState {
-  length: number;
   asked: number;
   groups?: Map<unknown, object[]>;
 }
 
+const unchanging = new WeakSet<readonly object[]>();
 const states = new WeakMap<readonly object[], Map<string, FieldState>>();
 
-function stateOf(list: readonly object[], field: string): FieldState {
+/** Declares that `list` will not be changed in place, so its groupings may be kept; answers the list. */
+export function markUnchanging<T extends readonly object[]>(list: T): T {
+  unchanging.add(list);
+  return list;
+}
+
+/** The kept state of a question about a list that does not change; undefined for any other list. */
+function stateOf(list: readonly object[], field: string): FieldState | undefined {
+  if (!unchanging.has(list)) return undefined;
   let byField = states.get(list);
   if (!byField) states.set(list, (byField = new Map()));
   let state = byField.get(field);
-  if (!state || state.length !== list.length) byField.set(field, (state = { length: list.length, asked: state ? 1 : 0 }));
+  if (!state) byField.set(field, (state = { asked: 0 }));
   return state;
 }
 
@@ -36,6 +45,7 @@ function group<T extends object>(list: readonly T[], field: keyof T): Map<unknow
 /** The items whose `field` equals `key`, in list order. */
 export function itemsWith<T extends object, K extends keyof T & string>(list: readonly T[], field: K, key: unknown): readonly T[] {
   const state = stateOf(list, field);
+  if (!state) return list.filter((item) => item[field] === key);
   if (!state.groups) {
     state.asked += 1;
     if (state.asked === 1) return list.filter((item) => item[field] === key);
@@ -47,7 +57,7 @@ export function itemsWith<T extends object, K extends keyof T & string>(list: re
 /**
  * The sum of `amountField` over the items whose `field` is each of `keys`
  * (keys missing from the list sum to 0). One scan, or the groups when a list
- * has been asked about before.
+ * that does not change has been asked about before.
  */
 export function sumsBy<T extends object>(
   list: readonly T[],
@@ -58,8 +68,8 @@ export function sumsBy<T extends object>(
   const sums = new Map<unknown, number>();
   for (const key of keys) sums.set(key, 0);
   const state = stateOf(list, field);
-  if (!state.groups && state.asked === 0) {
-    state.asked = 1;
+  if (!state || (!state.groups && state.asked === 0)) {
+    if (state) state.asked = 1;
     for (const item of list) {
       const key = item[field];
       const sum = sums.get(key);
@@ -77,8 +87,7 @@ export function sumsBy<T extends object>(
 
 /** The groups of `list` by `field` when a former question built them, else undefined. */
 export function builtGroups<T extends object>(list: readonly T[], field: keyof T & string): Map<unknown, T[]> | undefined {
-  const state = states.get(list)?.get(field);
-  return state && state.length === list.length ? (state.groups as Map<unknown, T[]> | undefined) : undefined;
+  return states.get(list)?.get(field)?.groups as Map<unknown, T[]> | undefined;
 }
 
 /** The sum of `amountField` per value of `field`, over the whole list, in one scan. */

@@ -4,6 +4,7 @@
 import type { BackupStore } from '../backup/backupFile';
 import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
+import { markUnchanging } from '../rules/indexes';
 import { generateNotifications } from '../rules/notifications';
 import type { RecordInput, StorageAdapter, WriteChange } from '../storage/adapter';
 import {
@@ -175,7 +176,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       names.forEach((name, i) => {
         if ((newestApplied.get(name) ?? 0) > ticket) return;
         newestApplied.set(name, ticket);
-        patch[name] = results[i];
+        patch[name] = markUnchanging(results[i]!);
       });
       if (Object.keys(patch).length > 0) setState(patch as Partial<AppState>);
     } catch (error) {
@@ -232,7 +233,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
         if ((newestApplied.get(name) ?? 0) > ticket) return;
         if (!list) return void retry.push(name);
         newestApplied.set(name, ticket);
-        patch[name] = list;
+        patch[name] = markUnchanging(list as object[]);
       };
       put('auditLogs', audit);
       lists.forEach(([name, rows], i) => {
