@@ -85,6 +85,8 @@ describe('the store in a plain browser', () => {
   test('a created record, its audit row and the reload all go through IndexedDB', async () => {
     const { store, storage } = pageStore();
     await store.start();
+    // Audit rows of one millisecond keep their key order, so the start-up's own rows must be older.
+    await new Promise((resolve) => setTimeout(resolve, 2));
     const stamp = new Date().toISOString();
     await store.operations.createEntity('customers', { id: 'cust-new', customerCode: 'CUST-500', name: 'زبون جديد', mobile: '0933', createdAt: stamp, updatedAt: stamp }, 'إضافة');
     expect(await storage.getById('customers', 'cust-new')).toMatchObject({ name: 'زبون جديد' });
