@@ -25,6 +25,10 @@ function memoryStorage(rows: User[]) {
   const table = new Map(rows.map((row) => [row.id, { ...row }]));
   const updates: [string, Record<string, unknown>][] = [];
   const storage: LoginStorage & { fail?: boolean } = {
+    async getAll() {
+      if (storage.fail) throw new Error('disk gone');
+      return [...table.values()] as never;
+    },
     async getById(_collection, id) {
       if (storage.fail) throw new Error('disk gone');
       return (table.get(id) ?? null) as never;
@@ -241,6 +245,34 @@ describe('first use: the owner chooses a PIN', () => {
     expect(screen.queryByTestId('first-pin-prompt')).toBeNull();
     await type('123456');
     await waitFor(() => expect(errorText()).toBe(TEXT_WRONG_PIN));
+    expect(onLogin).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['another owner', user('owner-2', { role: 'owner', pin_hash: '' })],
+    ['a reception user', user('r', { role: 'reception', pin_hash: '' })],
+  ])('an owner without a PIN cannot claim it once %s has one', async (_label, other) => {
+    const orphan = user('user-admin', { name: 'مدير النظام', role: 'owner', pin_hash: '' });
+    const others = { ...other, pin_hash: await hashPin('9999') };
+    const { onLogin, updates } = setup([orphan, others]);
+    fireEvent.click(screen.getAllByTestId('user-card')[0]!);
+    expect(screen.queryByTestId('first-pin-prompt')).toBeNull();
+    await type('4826');
+    await type('48');
+    await waitFor(() => expect(errorText()).toBe(TEXT_WRONG_PIN));
+    expect(updates).toEqual([]);
+    expect(onLogin).not.toHaveBeenCalled();
+  });
+
+  it('a PIN given to another user after the list was read ends the first start', async () => {
+    const owner = user('user-admin', { role: 'owner', pin_hash: '' });
+    const manager = user('m', { role: 'manager', pin_hash: '' });
+    const { onLogin, updates } = setup([owner, manager], [owner, { ...manager, pin_hash: await hashPin('1357') }]);
+    fireEvent.click(screen.getAllByTestId('user-card')[0]!);
+    await type('4826');
+    await type('4826');
+    await waitFor(() => expect(errorText()).toBe(TEXT_WRONG_PIN));
+    expect(updates).toEqual([]);
     expect(onLogin).not.toHaveBeenCalled();
   });
 

@@ -29,7 +29,7 @@ export const TEXT_CONFIRM_PIN = 'أعد إدخال الرمز للتأكيد';
 export const TEXT_PINS_DIFFER = 'الرمزان غير متطابقين، اختر الرمز من جديد';
 export const TEXT_PIN_SAVE_FAILED = 'تعذّر حفظ رمز الدخول — أعد المحاولة';
 
-export type LoginStorage = Pick<StorageAdapter, 'getById' | 'update'>;
+export type LoginStorage = Pick<StorageAdapter, 'getAll' | 'getById' | 'update'>;
 
 export interface LoginScreenProps {
   users: User[];
@@ -46,6 +46,15 @@ export function isActiveUser(user: Pick<User, 'active'>): boolean {
 /** An owner whose PIN was never set: the first start had no installation PIN. */
 export function needsFirstPin(user: Pick<User, 'role' | 'pin_hash'>): boolean {
   return effectiveRole(user) === 'owner' && (user.pin_hash ?? '') === '';
+}
+
+/**
+ * A fresh installation: no user has a PIN yet. Only then may an owner choose
+ * its first PIN; an owner without one in a database where others have theirs
+ * (put back by the seed, or by an import) waits for an owner or a recovery code.
+ */
+export function isFreshInstallation(users: Pick<User, 'pin_hash'>[]): boolean {
+  return users.every((user) => (user.pin_hash ?? '') === '');
 }
 
 function displayRole(user: User): string {
@@ -72,7 +81,7 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
   const shakeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   const selected = only ?? active.find((u) => u.id === selectedId);
-  const settingUp = selected !== undefined && needsFirstPin(selected);
+  const settingUp = selected !== undefined && needsFirstPin(selected) && isFreshInstallation(users);
 
   const resetEntry = () => {
     setEntry('');
@@ -145,6 +154,13 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
         }
         if (!current) {
           setError(TEXT_PIN_SAVE_FAILED);
+          resetEntryKeepError();
+          return;
+        }
+        if (!isFreshInstallation(await storage.getAll('users'))) {
+          // Another user got a PIN since the list was read: no longer a first start.
+          setError(TEXT_WRONG_PIN);
+          startShake();
           resetEntryKeepError();
           return;
         }
