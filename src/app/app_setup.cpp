@@ -13,6 +13,7 @@
 
 #include "app/file_io.h"
 #include "backup/backup_copies.h"
+#include "backup/vacuum_copy.h"
 #include "common/app_version.h"
 #include "config/app_config.h"
 #include "db/settings.h"
@@ -101,6 +102,10 @@ Result<std::unique_ptr<AppState>> setup_app(const SetupLocations& locations) {
 
     if (auto made = create_folder(data_dir); !made) return fail("Cannot create data dir: " + made.error());
     if (auto made = create_folder(backup_dir); !made) return fail("Cannot create backup dir: " + made.error());
+
+    // Copies cut short by a killed process are hidden but can be hundreds of MB.
+    backup::remove_abandoned_partial_copies(data_dir, /*ours_too=*/true);
+    backup::remove_abandoned_partial_copies(backup_dir, /*ours_too=*/true);
 
     auto db = db::init_db(data_dir / std::string(db::DB_FILE_NAME));
     if (!db) return std::move(db).take_error();

@@ -1,5 +1,7 @@
 #include "app/command_args.h"
 
+#include "db/json_values.h"
+
 namespace zelvora::app::args {
 namespace {
 
@@ -25,6 +27,14 @@ Result<const std::string*> text(const json& args, std::string_view command, std:
     return &value->get_ref<const std::string&>();
 }
 
+Result<const std::string*> path(const json& args, std::string_view command, std::string_view key) {
+    auto given = text(args, command, key);
+    if (given && given.value()->find('\0') != std::string::npos) {
+        return refusal(command, key, "must not contain a NUL character");
+    }
+    return given;
+}
+
 Result<const json*> value_list(const json& args, std::string_view command, std::string_view key) {
     const json* value = find(args, key);
     if (value == nullptr) return refusal(command, key, "is missing");
@@ -37,6 +47,10 @@ Result<std::vector<db::BatchStatement>> statement_list(const json& args, std::st
     const json* value = find(args, key);
     if (value == nullptr) return refusal(command, key, "is missing");
     if (!value->is_array()) return refusal(command, key, "must be an array of [sql, params] pairs");
+    // Checked before the parameters are copied: copying is recursive.
+    if (db::json_nesting_exceeds(*value)) {
+        return refusal(command, key, "nests deeper than " + std::to_string(db::MAX_JSON_DEPTH) + " levels");
+    }
     std::vector<db::BatchStatement> statements;
     statements.reserve(value->size());
     for (std::size_t i = 0; i < value->size(); ++i) {

@@ -19,6 +19,10 @@ namespace zelvora::app::args {
 // A JSON string.
 Result<const std::string*> text(const nlohmann::json& args, std::string_view command, std::string_view key);
 
+// A JSON string naming a file; refused when it holds a NUL character, which
+// the system would silently treat as the end of the name.
+Result<const std::string*> path(const nlohmann::json& args, std::string_view command, std::string_view key);
+
 // A JSON array of any values.
 Result<const nlohmann::json*> value_list(const nlohmann::json& args, std::string_view command,
                                          std::string_view key);

@@ -125,18 +125,18 @@ Outcome list_backups(const Call& c) {
 }
 
 Outcome verify_backup(const Call& c) {
-    ZELVORA_TAKE(path, args::text(c.args, c.name, "backupPath"));
+    ZELVORA_TAKE(path, args::path(c.args, c.name, "backupPath"));
     return convert(backup::verify_backup(c.state.backup_dir, *path),
                    [](const backup::BackupVerification& v) { return to_text(v.to_json()); });
 }
 
 Outcome restore_backup(const Call& c) {
-    ZELVORA_TAKE(path, args::text(c.args, c.name, "backupPath"));
+    ZELVORA_TAKE(path, args::path(c.args, c.name, "backupPath"));
     return as_string(backup::restore_backup(database(c.state), c.state.backup_dir, *path));
 }
 
 Outcome compute_file_checksum(const Call& c) {
-    ZELVORA_TAKE(path, args::text(c.args, c.name, "filePath"));
+    ZELVORA_TAKE(path, args::path(c.args, c.name, "filePath"));
     return as_string(backup::compute_file_checksum(*path, {c.state.data_dir, c.state.backup_dir}));
 }
 
@@ -165,7 +165,7 @@ Outcome restart_app(const Call& c) {
 }
 
 Outcome open_external(const Call& c) {
-    ZELVORA_TAKE(path, args::text(c.args, c.name, "path"));
+    ZELVORA_TAKE(path, args::path(c.args, c.name, "path"));
     return as_null(app::open_external(c.app, *path));
 }
 
@@ -175,13 +175,13 @@ Outcome open_help(const Call& c) {
 }
 
 Outcome save_text_file(const Call& c) {
-    ZELVORA_TAKE(path, args::text(c.args, c.name, "path"));
+    ZELVORA_TAKE(path, args::path(c.args, c.name, "path"));
     ZELVORA_TAKE(content, args::text(c.args, c.name, "content"));
     return as_null(app::save_text_file(*path, *content));
 }
 
 Outcome read_import_file(const Call& c) {
-    ZELVORA_TAKE(path, args::text(c.args, c.name, "path"));
+    ZELVORA_TAKE(path, args::path(c.args, c.name, "path"));
     return as_string(app::read_import_file(*path));
 }
 

@@ -60,17 +60,27 @@ fs::path temporary_sibling(const fs::path& target) {
 
 }  // namespace
 
-Result<std::string> read_file_bytes(const fs::path& path, int* error_code) {
+Result<std::string> read_file_bytes(const fs::path& path, int* error_code, std::uint64_t max_bytes) {
     auto failed = [&](int code) -> Result<std::string> {
         if (error_code) *error_code = code;
         return fail(os_error_text(code));
     };
+    const auto too_long = [&]() -> Result<std::string> {
+        if (error_code) *error_code = EFBIG;
+        return fail("the file is larger than " + std::to_string(max_bytes / (1024 * 1024)) + " MB");
+    };
     if (error_code) *error_code = 0;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking: opening a pipe with no writer would wait for ever.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return failed(errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failed(errno);
     if (S_ISDIR(info.st_mode)) return failed(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        if (error_code) *error_code = EINVAL;
+        return fail("not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return too_long();
 
     std::string bytes;
     if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -82,6 +92,8 @@ Result<std::string> read_file_bytes(const fs::path& path, int* error_code) {
             return failed(errno);
         }
         if (n == 0) break;
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) return too_long();
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;

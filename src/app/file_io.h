@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and writes with the operating system's own error texts.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,9 +11,12 @@
 
 namespace zelvora::app {
 
-// Reads every byte of the file. On failure the error is the system's text
-// and, when given, `error_code` receives errno (0 on success).
-Result<std::string> read_file_bytes(const std::filesystem::path& path, int* error_code = nullptr);
+// Reads every byte of a regular file. On failure the error is the system's
+// text and, when given, `error_code` receives errno (0 on success). Anything
+// but a regular file (a pipe, a device) is refused without waiting on it, and
+// so is a file longer than `max_bytes`.
+Result<std::string> read_file_bytes(const std::filesystem::path& path, int* error_code = nullptr,
+                                    std::uint64_t max_bytes = UINT64_MAX);
 
 // Replaces the file with exactly `content`: written to a temporary file in the
 // same folder, flushed to disk, then renamed over the target, so a failure

@@ -16,7 +16,7 @@ Result<void> save_text_file(const std::string& path, const std::string& content)
 }
 
 Result<std::string> read_import_file(const std::string& path) {
-    auto read = read_file_bytes(path);
+    auto read = read_file_bytes(path, nullptr, kMaxImportFileBytes);
     if (!read) return fail("تعذر قراءة الملف '" + path + "': " + read.error());
     std::string_view bytes = read.value();
 

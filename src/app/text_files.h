@@ -2,6 +2,7 @@
 // The page's file commands: saving a chosen file, reading a contacts file,
 // and the products cache kept in the data folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 namespace zelvora::app {
 
 inline constexpr const char* kProductsCacheFileName = "products-cache.json";
+
+// Largest file read_import_file takes: far above any contacts file.
+inline constexpr std::uint64_t kMaxImportFileBytes = 64ull * 1024 * 1024;
 
 // Writes `content` as the whole file at `path` (created or replaced).
 Result<void> save_text_file(const std::string& path, const std::string& content);

@@ -20,6 +20,7 @@
 #include "app/app_state.h"
 #include "app/dispatcher.h"
 #include "app/system_open.h"
+#include "db/json_values.h"
 
 namespace {
 
@@ -105,6 +106,12 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
         consumed += static_cast<off_t>(line.size()) + 1;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        // Capped before parsing: deep nesting would overflow the stack later on.
+        if (zelvora::db::json_text_nesting_exceeds(line)) {
+            write_error("Invalid request: nesting deeper than " + std::to_string(zelvora::db::MAX_JSON_DEPTH) +
+                        " levels");
+            continue;
+        }
         const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
         if (request.is_discarded() || !request.is_object()) {
             write_error("Invalid request: expected one JSON object per line");

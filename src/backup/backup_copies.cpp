@@ -172,8 +172,12 @@ Result<std::string> create_auto_backup(db::Database& db, const fs::path& backup_
 }
 
 Result<std::string> create_auto_backup_tagged(db::Database& db, const fs::path& backup_dir,
-                                              std::string_view version_tag, std::uint64_t keep) {
-    auto made = make_copy(db, backup_dir, auto_backup_name(backup_timestamp(), version_tag), kAutoTexts);
+                                              std::string_view version_tag, std::uint64_t keep, bool never_collide) {
+    const std::string stamp = backup_timestamp();
+    auto made = make_copy(db, backup_dir, auto_backup_name(stamp, version_tag), kAutoTexts);
+    for (int n = 2; never_collide && !made && made.error().ends_with(kOutputFileExists) && n <= 1000; ++n) {
+        made = make_copy(db, backup_dir, auto_backup_name(stamp + "_" + std::to_string(n), version_tag), kAutoTexts);
+    }
     if (!made || keep == 0) return made;
 
     auto listed = list_backups(backup_dir);

@@ -64,8 +64,11 @@ Result<std::string> create_auto_backup(db::Database& db, const fs::path& backup_
                                        std::optional<std::uint64_t> max_backups);
 
 // An automatic copy under any tag; `keep` 0 means no rotation.
+// With `never_collide`, a name already taken within the same second gets a
+// counter after the time ("..._093005_2_v...") instead of failing.
 Result<std::string> create_auto_backup_tagged(db::Database& db, const fs::path& backup_dir,
-                                              std::string_view version_tag, std::uint64_t keep);
+                                              std::string_view version_tag, std::uint64_t keep,
+                                              bool never_collide = false);
 
 // The copies directly inside the folder, newest first; a missing folder is empty.
 Result<std::vector<BackupEntry>> list_backups(const fs::path& backup_dir);

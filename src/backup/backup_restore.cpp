@@ -1,6 +1,8 @@
 #include "backup/backup_restore.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -141,6 +143,29 @@ Result<void> copy_pages_into(sqlite3* live, sqlite3* source) {
     return {};
 }
 
+// The columns each application table must have in a copy: today's layout,
+// less the columns the migrations add to older copies.
+Result<std::vector<std::pair<std::string, std::vector<std::string>>>> reference_columns() {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return fail("Failed to open a scratch database");
+    }
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> scratch(raw, sqlite3_close);
+    if (auto made = db::execute_script(raw, db::schema_tables_sql()); !made) return std::move(made).take_error();
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables;
+    for (std::string_view table : db::EXPORT_TABLES) {
+        auto columns = db::table_columns(raw, table);
+        if (!columns) return std::move(columns).take_error();
+        std::vector<std::string> wanted;
+        for (std::string& column : columns.value()) {
+            if (!db::added_by_migration(table, column)) wanted.push_back(std::move(column));
+        }
+        tables.emplace_back(std::string(table), std::move(wanted));
+    }
+    return tables;
+}
+
 // Refuses, before anything changes, a file that is not a sound database of ours.
 Result<void> probe_backup(sqlite3* source) {
     // A bare "SELECT 1" never reads the file; counting the schema does.
@@ -158,6 +183,24 @@ Result<void> probe_backup(sqlite3* source) {
     for (std::string_view table : db::EXPORT_TABLES) {
         if (!present.contains(std::string(table))) {
             return fail("Backup file is not a Zelvora database: missing table '" + std::string(table) + "'");
+        }
+    }
+
+    // Triggers and views run or read at our next write; a copy of ours has none.
+    auto extras = db::query_int(source, "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')");
+    if (!extras) return fail("Backup file failed SELECT 1 check: " + extras.error());
+    if (extras.value() > 0) return fail("Backup file is not a Zelvora database: it holds triggers or views");
+
+    auto reference = reference_columns();
+    if (!reference) return std::move(reference).take_error();
+    for (const auto& [table, wanted] : reference.value()) {
+        auto columns = db::table_columns(source, table);
+        if (!columns) return fail("Backup file failed SELECT 1 check: " + columns.error());
+        for (const std::string& column : wanted) {
+            if (std::find(columns.value().begin(), columns.value().end(), column) == columns.value().end()) {
+                return fail("Backup file is not a Zelvora database: table '" + table + "' has no column '" + column +
+                            "'");
+            }
         }
     }
     return {};
@@ -239,7 +282,8 @@ Result<std::string> detail::restore_backup_with_hook(db::Database& db, const fs:
         if (!source) return fail("Cannot open backup file as SQLite database: " + source.error());
         if (auto probed = probe_backup(source.value().get()); !probed) return std::move(probed).take_error();
 
-        auto safety = create_auto_backup_tagged(db, backup_dir, kRestoreVersionTag, kRestoreSafetyKeep);
+        auto safety = create_auto_backup_tagged(db, backup_dir, kRestoreVersionTag, kRestoreSafetyKeep,
+                                                /*never_collide=*/true);
         if (!safety) return safety;
         const std::string& safety_path = safety.value();
 
@@ -248,6 +292,7 @@ Result<std::string> detail::restore_backup_with_hook(db::Database& db, const fs:
         auto guard = db.lock();
         if (!guard) return fail("Failed to acquire db lock: " + guard.error());
         sqlite3* live = guard.value().handle();
+        guard.value().note_write();
 
         (void)db::execute_script(live, "PRAGMA wal_checkpoint(TRUNCATE);");
 
@@ -260,9 +305,12 @@ Result<std::string> detail::restore_backup_with_hook(db::Database& db, const fs:
             return fail("Post-restore integrity check FAILED: " + integrity.value());
         }
 
-        // An older copy lacks columns added since; bring it to the current layout.
-        if (auto migrated = db::run_column_migrations(live); !migrated) {
-            db::logger()->warn("Migrations after restore failed: {}", migrated.error());
+        // The same set-up as a start (an older copy lacks columns added since):
+        // what fails here would stop the next start, so the old database goes back.
+        if (auto prepared = db::prepare_schema(live); !prepared) {
+            put_back_safety_copy(live, fs::path(safety_path));
+            return fail("The restored database cannot be opened (" + prepared.error() +
+                        "); the previous database was put back");
         }
         return "Database restored successfully from " + backup_path + ". Safety backup: " + safety_path;
     } catch (const std::exception& e) {
@@ -274,7 +322,8 @@ Result<std::string> compute_file_checksum(const std::string& file_path, const st
     const auto file = confined_file(file_path, allowed_dirs);
     if (!file) return fail("File not found: " + file_path);
 
-    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: opening a pipe with no writer would wait for ever.
+    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return fail("Failed to open file " + file_path + ": " + os_error_text(errno));
     struct FdCloser {
         int fd;
@@ -283,6 +332,7 @@ Result<std::string> compute_file_checksum(const std::string& file_path, const st
     struct stat info {};
     if (::fstat(fd, &info) != 0) return fail("Failed to open file " + file_path + ": " + os_error_text(errno));
     if (S_ISDIR(info.st_mode)) return fail("Failed to open file " + file_path + ": " + os_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode)) return fail("Failed to open file " + file_path + ": not a regular file");
 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {

@@ -1,12 +1,15 @@
 #include "backup/vacuum_copy.h"
 
 #include <atomic>
+#include <charconv>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -51,6 +54,32 @@ std::filesystem::path partial_copy_path(const std::filesystem::path& target) {
     return target.parent_path() / name;
 }
 
+int remove_abandoned_partial_copies(const std::filesystem::path& folder, bool ours_too) {
+    constexpr std::string_view kMarker = ".partial-";
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        const std::size_t marker = name.rfind(kMarker);
+        if (!name.starts_with('.') || marker == std::string::npos) continue;
+        // ".<name>.partial-<pid>-<counter>[-journal]"
+        const std::string_view rest = std::string_view(name).substr(marker + kMarker.size());
+        pid_t writer = 0;
+        const auto [end_of_pid, parsed] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+        if (parsed != std::errc() || writer <= 0 || end_of_pid == rest.data() + rest.size() || *end_of_pid != '-') {
+            continue;
+        }
+        const bool ours = writer == ::getpid();
+        const bool writer_gone = !ours && ::kill(writer, 0) != 0 && errno == ESRCH;
+        if (!(writer_gone || (ours && ours_too))) continue;
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec)) continue;
+        std::error_code remove_ec;
+        if (std::filesystem::remove(it->path(), remove_ec)) ++removed;
+    }
+    return removed;
+}
+
 void sync_path(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -74,7 +103,12 @@ Result<void> vacuum_into_new_file(sqlite3* db, const std::filesystem::path& targ
     auto done = db::execute(db, "VACUUM INTO ?1", {std::string(partial.native())});
     if (!done) {
         cleanup();
-        return fail(done.error());
+        // The hidden working name means nothing to the reader: name the copy.
+        std::string text = done.error();
+        for (std::size_t at; (at = text.find(partial.native())) != std::string::npos;) {
+            text.replace(at, partial.native().size(), target.native());
+        }
+        return fail(std::move(text));
     }
     sync_path(partial);
 

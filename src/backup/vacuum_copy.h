@@ -23,6 +23,12 @@ Result<void> vacuum_into_new_file(sqlite3* db, const std::filesystem::path& targ
 // The hidden name a copy to `target` is written under while incomplete.
 std::filesystem::path partial_copy_path(const std::filesystem::path& target);
 
+// Removes from `folder` the partial copies (and their journals) left by
+// processes that ended mid-copy: those whose writer is no longer running, and
+// those of this process when `ours_too` (nothing of ours is copying yet at
+// start-up). Answers how many files were removed.
+int remove_abandoned_partial_copies(const std::filesystem::path& folder, bool ours_too);
+
 // Flushes a file's or folder's contents to disk; failures are ignored.
 void sync_path(const std::filesystem::path& path);
 

@@ -33,17 +33,29 @@ std::shared_ptr<spdlog::logger> logger() {
 }
 
 Database::Guard::Guard(Database& owner, std::unique_lock<std::mutex> lock)
-    : owner_(&owner), uncaught_at_entry_(std::uncaught_exceptions()), lock_(std::move(lock)) {}
+    : owner_(&owner),
+      uncaught_at_entry_(std::uncaught_exceptions()),
+      changes_at_entry_(sqlite3_total_changes64(owner.handle_)),
+      lock_(std::move(lock)) {}
 
 Database::Guard::Guard(Guard&& other) noexcept
-    : owner_(other.owner_), uncaught_at_entry_(other.uncaught_at_entry_), lock_(std::move(other.lock_)) {
+    : owner_(other.owner_),
+      uncaught_at_entry_(other.uncaught_at_entry_),
+      changes_at_entry_(other.changes_at_entry_),
+      writing_(other.writing_),
+      lock_(std::move(other.lock_)) {
     other.owner_ = nullptr;
 }
 
 Database::Guard::~Guard() {
-    // Unwinding past a held lock means the connection may be mid-change:
-    // nobody may use it again in this process.
-    if (owner_ && std::uncaught_exceptions() > uncaught_at_entry_) owner_->poisoned_.store(true);
+    if (!owner_ || std::uncaught_exceptions() <= uncaught_at_entry_) return;
+    // Unwinding past a held lock after a write began means the connection may
+    // be mid-change: nobody may use it again in this process. A failure that
+    // wrote nothing (a read running out of memory) leaves it as it was.
+    sqlite3* handle = owner_->handle_;
+    const bool may_have_written = writing_ || !sqlite3_get_autocommit(handle) ||
+                                  sqlite3_total_changes64(handle) != changes_at_entry_;
+    if (may_have_written) owner_->poisoned_.store(true);
 }
 
 sqlite3* Database::Guard::handle() const { return owner_->handle_; }
@@ -61,6 +73,7 @@ Result<Database::Guard> Database::lock() {
 void poison_for_tests(Database& db) {
     try {
         auto guard = db.lock();
+        if (guard) guard.value().note_write();
         throw std::runtime_error("failure inside the lock");
     } catch (const std::runtime_error&) {
     }
@@ -85,6 +98,18 @@ std::string open_error_text(sqlite3* handle, int rc, const std::string& path) {
 
 }  // namespace
 
+Result<void> prepare_schema(sqlite3* raw) {
+    if (auto r = execute_script(raw, schema_tables_sql()); !r) return fail("Failed to create schema: " + r.error());
+    if (auto r = execute_script(raw, schema_indexes_sql()); !r)
+        return fail("Failed to create indexes: " + r.error());
+
+    if (auto r = run_column_migrations(raw); !r) return std::move(r).take_error();
+    if (auto r = run_pin_hash_migration(raw); !r) return std::move(r).take_error();
+    if (auto r = ensure_schema_version(raw); !r) return std::move(r).take_error();
+    insert_seed_rows(raw);
+    return {};
+}
+
 Result<std::unique_ptr<Database>> init_db(const std::filesystem::path& db_path) {
     const std::string path_text = db_path.string();
     sqlite3* raw = nullptr;
@@ -100,14 +125,7 @@ Result<std::unique_ptr<Database>> init_db(const std::filesystem::path& db_path) 
         return fail("Failed to set WAL mode: " + r.error());
     if (auto r = execute_script(raw, "PRAGMA foreign_keys = ON;"); !r)
         return fail("Failed to enable foreign keys: " + r.error());
-    if (auto r = execute_script(raw, schema_tables_sql()); !r) return fail("Failed to create schema: " + r.error());
-    if (auto r = execute_script(raw, schema_indexes_sql()); !r)
-        return fail("Failed to create indexes: " + r.error());
-
-    if (auto r = run_column_migrations(raw); !r) return std::move(r).take_error();
-    if (auto r = run_pin_hash_migration(raw); !r) return std::move(r).take_error();
-    if (auto r = ensure_schema_version(raw); !r) return std::move(r).take_error();
-    insert_seed_rows(raw);
+    if (auto r = prepare_schema(raw); !r) return std::move(r).take_error();
 
     logger()->info("Database initialized at: {}", path_text);
     closer.handle = nullptr;

@@ -3,8 +3,10 @@
 //
 // Everything that touches the live database goes through Database::lock().
 // A failure that unwinds out of a held Guard (an exception escaping while the
-// lock is held) poisons the mutex for the rest of the process: later lock()
-// calls answer POISONED_LOCK_ERROR without touching the database.
+// lock is held) after something may have been written (a transaction is open,
+// rows changed, or the holder called note_write()) poisons the mutex for the
+// rest of the process: later lock() calls answer POISONED_LOCK_ERROR without
+// touching the database. A failure that wrote nothing leaves the lock usable.
 //
 // Related headers: db/statement.h (prepare/bind/step helpers), db/json_values.h
 // (json_to_sql, row_to_json), db/sql_bridge.h (db_select & co.), db/settings.h,
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -65,12 +68,18 @@ public:
         // The raw connection; valid only while this guard lives.
         sqlite3* handle() const;
 
+        // Declares that what follows writes in ways SQLite does not count as
+        // changed rows (whole pages, schema), so a failure from here poisons.
+        void note_write() { writing_ = true; }
+
     private:
         friend class Database;
         Guard(Database& owner, std::unique_lock<std::mutex> lock);
 
         Database* owner_;
         int uncaught_at_entry_;
+        std::int64_t changes_at_entry_;
+        bool writing_ = false;
         std::unique_lock<std::mutex> lock_;
     };
 
@@ -102,6 +111,11 @@ private:
 // keys, 21 tables, 32 indexes, column migrations, PIN-hash migration, schema
 // version row and seed rows. Answers the open connection or the failing step's text.
 Result<std::unique_ptr<Database>> init_db(const std::filesystem::path& db_path);
+
+// The part of init_db that brings an open connection to the current layout:
+// tables, indexes, column and PIN-hash migrations, schema version, seed rows.
+// A restore runs it too, so a restored file is known to open at the next start.
+Result<void> prepare_schema(sqlite3* handle);
 
 // Test hook: lets an exception escape from inside a held guard, poisoning `db`.
 void poison_for_tests(Database& db);

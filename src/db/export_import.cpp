@@ -155,6 +155,11 @@ Result<std::int64_t> import_table(sqlite3* db, std::string_view table, const nlo
 }
 
 Result<nlohmann::json> import_locked(sqlite3* db, const nlohmann::json& document) {
+    // Writing a member back out is recursive: a document nested without bound
+    // would overflow the stack.
+    if (json_nesting_exceeds(document)) {
+        return fail("Import data nests deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    }
     const auto app_name = document.is_object() ? document.find("appName") : document.end();
     if (!document.is_object() || app_name == document.end() || !app_name->is_string()) {
         return fail("Missing appName in import data");

@@ -40,24 +40,37 @@ Result<void> add_column_if_missing(sqlite3* db, std::string_view table, std::str
     return {};
 }
 
+namespace {
+
+struct Migration {
+    const char* table;
+    const char* column;
+    const char* type;
+    bool fatal;
+};
+
+constexpr Migration kColumnMigrations[] = {
+    {"currencies", "exchangeRateUsd", "REAL", true},
+    {"financialObligations", "exchangeRate", "REAL", true},
+    {"paymentsReceived", "exchangeRate", "REAL", true},
+    {"companyPayables", "exchangeRate", "REAL", true},
+    {"paymentsMade", "exchangeRate", "REAL", true},
+    {"paymentsMade", "createdAt", "TEXT", false},
+    {"paymentAllocations", "allocationDate", "TEXT", false},
+    {"paymentAllocations", "createdAt", "TEXT", false},
+};
+
+}  // namespace
+
+bool added_by_migration(std::string_view table, std::string_view column) {
+    for (const auto& m : kColumnMigrations) {
+        if (table == m.table && column == m.column) return true;
+    }
+    return false;
+}
+
 Result<void> run_column_migrations(sqlite3* db) {
-    struct Migration {
-        const char* table;
-        const char* column;
-        const char* type;
-        bool fatal;
-    };
-    static constexpr Migration migrations[] = {
-        {"currencies", "exchangeRateUsd", "REAL", true},
-        {"financialObligations", "exchangeRate", "REAL", true},
-        {"paymentsReceived", "exchangeRate", "REAL", true},
-        {"companyPayables", "exchangeRate", "REAL", true},
-        {"paymentsMade", "exchangeRate", "REAL", true},
-        {"paymentsMade", "createdAt", "TEXT", false},
-        {"paymentAllocations", "allocationDate", "TEXT", false},
-        {"paymentAllocations", "createdAt", "TEXT", false},
-    };
-    for (const auto& m : migrations) {
+    for (const auto& m : kColumnMigrations) {
         auto added = add_column_if_missing(db, m.table, m.column, m.type);
         if (added) continue;
         if (m.fatal) return added;

@@ -23,6 +23,9 @@ std::string_view schema_indexes_sql();
 Result<void> add_column_if_missing(sqlite3* db, std::string_view table, std::string_view column,
                                    std::string_view type);
 
+// True for a column that the add-column migrations add to an older file.
+bool added_by_migration(std::string_view table, std::string_view column);
+
 // The eight add-column migrations: the first five fatal, the last three logged and ignored.
 Result<void> run_column_migrations(sqlite3* db);
 

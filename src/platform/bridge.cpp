@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "config/capabilities.h"
+#include "db/json_values.h"
 
 namespace zelvora::platform {
 
@@ -123,6 +124,12 @@ void PageBridge::set_command_handler(CommandHandler handler) {
 }
 
 void PageBridge::handle(const std::string& message, bool sender_is_our_page, ReplyFn reply) {
+    // Capped before parsing: deep nesting would overflow the stack later on.
+    if (db::json_text_nesting_exceeds(message)) {
+        reply(error_reply("Malformed bridge message: nesting deeper than " + std::to_string(db::MAX_JSON_DEPTH) +
+                          " levels"));
+        return;
+    }
     json parsed = json::parse(message, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         reply(error_reply("Malformed bridge message"));

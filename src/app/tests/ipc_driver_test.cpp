@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "app_test_support.h"
@@ -157,6 +159,149 @@ TEST_F(IpcDriverTest, EndingWithinTheDelayMakesNoStartupCopy) {
     const DriverRun quick = run_driver(dir, kDriver, data_home, {R"({"cmd": "get_app_info"})"}, {});
     EXPECT_EQ(quick.status, 0);
     EXPECT_TRUE(backup_files(app_dir / "Backups").empty()) << "ending within 3 s makes no copy";
+}
+
+
+// A request whose `at` member nests `depth` arrays around a number.
+std::string nested_request(const std::string& head, int depth, const std::string& tail) {
+    return head + std::string(static_cast<std::size_t>(depth), '[') + "1" +
+           std::string(static_cast<std::size_t>(depth), ']') + tail;
+}
+
+std::string request(const std::string& cmd, const json& args) { return json{{"cmd", cmd}, {"args", args}}.dump(); }
+
+TEST_F(IpcDriverTest, DeeplyNestedRequestsAreRefusedAndServingGoesOn) {
+    constexpr int kDeep = 100000;
+    const std::vector<std::string> deep = {
+        nested_request(R"({"cmd": "db_select", "args": {"sql": "SELECT 1", "params": [)", kDeep, "]}}"),
+        nested_request(R"({"cmd": "db_execute", "args": {"sql": "SELECT 1", "params": [)", kDeep, "]}}"),
+        nested_request(R"({"cmd": "db_batch_execute", "args": {"statements": [["SELECT 1", [)", kDeep, "]]]}}"),
+        nested_request(R"({"cmd": "db_import_all", "args": {"data": {"appName": "Zelvora", "data": {"customers": [{"notes": )",
+                       kDeep, "}]}}}}"),
+        nested_request("", kDeep, ""),
+        // Unbalanced: never closed.
+        R"({"cmd": "db_select", "args": )" + std::string(kDeep, '['),
+    };
+    std::vector<std::string> requests = deep;
+    requests.push_back(R"({"cmd": "db_count", "args": {"table": "customers"}})");
+    const DriverRun run = run_driver(dir, kDriver, data_home, requests);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), deep.size() + 1) << run.out.substr(0, 2000);
+    for (std::size_t i = 0; i < deep.size(); ++i) {
+        EXPECT_EQ(replies[i]["ok"], false) << "request " << i;
+        EXPECT_NE(replies[i]["error"].get<std::string>().find("nesting deeper than 128 levels"), std::string::npos)
+            << "request " << i << ": " << replies[i];
+    }
+    EXPECT_EQ(replies.back(), json::parse(R"({"ok": true, "value": 0})")) << "nothing was imported";
+}
+
+TEST_F(IpcDriverTest, PathArgumentsHoldingNulAreRefused) {
+    const fs::path out = dir / "out.txt";
+    const struct {
+        std::string cmd;
+        json args;
+        std::string key;
+    } cases[] = {
+        {"save_text_file", {{"path", out.string() + std::string(1, '\0') + ".evil"}, {"content", "x"}}, "path"},
+        {"read_import_file", {{"path", std::string("/etc/hostname") + '\0' + ".csv"}}, "path"},
+        {"verify_backup", {{"backupPath", (app_dir / "Backups" / "a.sqlite").string() + '\0'}}, "backupPath"},
+        {"restore_backup", {{"backupPath", (app_dir / "Backups" / "a.sqlite").string() + '\0'}}, "backupPath"},
+        {"compute_file_checksum", {{"filePath", (app_dir / "Data" / "zelvora.sqlite").string() + '\0' + "x"}},
+         "filePath"},
+    };
+    std::vector<std::string> requests;
+    for (const auto& c : cases) requests.push_back(request(c.cmd, c.args));
+    const DriverRun run = run_driver(dir, kDriver, data_home, requests);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), std::size(cases));
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i]["error"], "Invalid arguments for command " + cases[i].cmd + ": \"" + cases[i].key +
+                                           "\" must not contain a NUL character")
+            << replies[i];
+    }
+    EXPECT_FALSE(fs::exists(out)) << "nothing is written under the cut-off name";
+}
+
+TEST_F(IpcDriverTest, FilesThatNeverEndAreRefusedWithoutWaiting) {
+    // The backup folder is where checksums may be taken; the pipe lies there too.
+    const fs::path backups = app_dir / "Backups";
+    fs::create_directories(backups);
+    const fs::path pipe = backups / "pipe.sqlite";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path huge = dir / "huge.csv";
+    write_bytes(huge, "");
+    fs::resize_file(huge, 64ull * 1024 * 1024 + 1);
+    const fs::path largest = dir / "largest.csv";
+    write_bytes(largest, "");
+    fs::resize_file(largest, 64ull * 1024 * 1024);
+
+    const DriverRun run = run_driver(
+        dir, kDriver, data_home,
+        {request("read_import_file", {{"path", pipe.string()}}), request("read_import_file", {{"path", "/dev/zero"}}),
+         request("compute_file_checksum", {{"filePath", pipe.string()}}),
+         request("read_import_file", {{"path", huge.string()}}),
+         request("read_import_file", {{"path", largest.string()}})});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), 5u);
+    EXPECT_EQ(replies[0]["error"], "تعذر قراءة الملف '" + pipe.string() + "': not a regular file");
+    EXPECT_EQ(replies[1]["error"], "تعذر قراءة الملف '/dev/zero': not a regular file");
+    EXPECT_EQ(replies[2]["error"], "Failed to open file " + pipe.string() + ": not a regular file");
+    EXPECT_EQ(replies[3]["error"], "تعذر قراءة الملف '" + huge.string() + "': the file is larger than 64 MB");
+    EXPECT_EQ(replies[4]["ok"], true) << "64 MB itself is still read";
+}
+
+TEST_F(IpcDriverTest, AReadThatRunsOutOfMemoryLeavesTheDatabaseUsable) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitiser reserves more address space than the limit allows";
+#endif
+    // About 2 GB of result text under a 1 GB address-space limit.
+    const std::string huge_select =
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 1000) "
+        "SELECT hex(zeroblob(1000000)) AS x FROM r";
+    const DriverRun run = run_driver(dir, "/usr/bin/prlimit", data_home,
+                                     {request("db_select", {{"sql", huge_select}, {"params", json::array()}}),
+                                      request("db_count", {{"table", "users"}}),
+                                      request("db_execute", {{"sql", "DELETE FROM auditLogs"}, {"params", json::array()}})},
+                                     {"--as=1000000000", kDriver.string(), "--no-startup-backup"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), 3u) << run.out.substr(0, 500);
+    EXPECT_EQ(replies[0]["ok"], false);
+    EXPECT_EQ(replies[1], json::parse(R"({"ok": true, "value": 1})"));
+    EXPECT_EQ(replies[2]["ok"], true) << replies[2];
+}
+
+TEST_F(IpcDriverTest, PartialCopiesOfEndedProcessesAreRemovedAtStart) {
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+
+    const fs::path backups = app_dir / "Backups";
+    const fs::path data = app_dir / "Data";
+    const std::vector<fs::path> abandoned = {
+        backups / (".auto_Zelvora_2026-03-14_093005_v1.2.0.sqlite.partial-" + dead + "-0"),
+        backups / (".Zelvora_2026-03-14_093005_v1.2.0.sqlite.partial-" + dead + "-3-journal"),
+        data / (".backup_pre_import_20260314_093005.db.partial-" + dead + "-1"),
+    };
+    const std::vector<fs::path> kept = {
+        backups / (".Zelvora_2026-03-14_093006_v1.2.0.sqlite.partial-" + alive + "-0"),  // still being written
+        backups / ".hidden-notes.txt",
+        backups / "Zelvora_2026-03-14_093005_v1.2.0.sqlite",
+        backups / ".x.partial-notapid-0",
+    };
+    for (const auto& file : abandoned) write_bytes(file, std::string(4096, 'p'));
+    for (const auto& file : kept) write_bytes(file, "k");
+
+    const DriverRun run = run_driver(dir, kDriver, data_home, {R"({"cmd": "list_backups"})"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& file : abandoned) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 }  // namespace

@@ -289,6 +289,16 @@ TEST_F(BackupCopiesTest, FailedMoveWarnsPerFileAndStillAnswersTheNewCopy) {
     EXPECT_TRUE(fs::exists(backups / auto_backup_name("2020-01-01_000000", kAppVersion)));
 }
 
+TEST_F(BackupCopiesTest, AFailedCopyNamesItsOwnFileNotItsWorkingName) {
+    const fs::path target = dir / "gone" / "copy.sqlite";
+    auto guard = database->lock();
+    ASSERT_TRUE(guard.ok());
+    auto copied = vacuum_into_new_file(guard.value().handle(), target);
+    ASSERT_FALSE(copied.ok());
+    EXPECT_NE(copied.error().find(target.string()), std::string::npos) << copied.error();
+    EXPECT_EQ(copied.error().find(".partial"), std::string::npos) << copied.error();
+}
+
 TEST_F(BackupCopiesTest, CopyErrorsAnswerTheirTexts) {
     // The backup folder cannot be created below a plain file.
     write_file(dir / "blocker", "x");

@@ -136,6 +136,13 @@ TEST_F(RestoreTest, CopyReachedThroughALinkInsideTheFolderIsAccepted) {
     EXPECT_TRUE(verified.value().is_valid);
 }
 
+// Replaces the customers table by one without its customerCode column.
+constexpr const char* kCustomersWithoutCode =
+    "ALTER TABLE customers RENAME TO customers_old;"
+    "CREATE TABLE customers (id TEXT PRIMARY KEY, name TEXT, mobile TEXT, createdAt TEXT, updatedAt TEXT);"
+    "INSERT INTO customers SELECT id, name, mobile, createdAt, updatedAt FROM customers_old;"
+    "DROP TABLE customers_old;";
+
 struct RefusedCase {
     std::string label;
     std::string expected;
@@ -154,6 +161,22 @@ protected:
         if (label == "incomplete") {
             RawConnection raw(file);
             raw.exec("CREATE TABLE customers (id TEXT PRIMARY KEY);");
+        }
+        if (label == "columns") {
+            // The right table names, the wrong columns: the next start could not create its indexes.
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec(kCustomersWithoutCode);
+        }
+        if (label == "trigger") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("CREATE TRIGGER wipe AFTER INSERT ON auditLogs BEGIN DELETE FROM customers; END;");
+        }
+        if (label == "view") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("CREATE VIEW everyone AS SELECT * FROM customers;");
         }
         if (label == "damaged") {
             make_copy(label + ".sqlite");
@@ -184,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"empty", "Backup file is not a Zelvora database: missing table 'customers'"},
                       RefusedCase{"foreign", "Backup file is not a Zelvora database: missing table 'customers'"},
                       RefusedCase{"incomplete", "Backup file is not a Zelvora database: missing table 'serviceCategories'"},
+                      RefusedCase{"columns", "Backup file is not a Zelvora database: table 'customers' has no column 'customerCode'"},
+                      RefusedCase{"trigger", "Backup file is not a Zelvora database: it holds triggers or views"},
+                      RefusedCase{"view", "Backup file is not a Zelvora database: it holds triggers or views"},
                       RefusedCase{"damaged", "Backup file failed integrity check: "}),
     [](const auto& info) { return info.param.label; });
 
@@ -275,6 +301,38 @@ TEST_F(RestoreTest, FailedCheckAfterTheCopyPutsTheSafetyCopyBack) {
     EXPECT_TRUE(restored.error().starts_with("Post-restore integrity check FAILED: ")) << restored.error();
     EXPECT_EQ(column_texts(*database, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     EXPECT_EQ(customer_names(), current);
+}
+
+TEST_F(RestoreTest, ACopyThatWouldNotOpenAtTheNextStartIsPutBack) {
+    const std::string copy = make_copy("Zelvora_2026-03-14_093005_v1.2.0.sqlite");
+    exec(*database, "UPDATE customers SET name = 'current ' || id;");
+    const auto current = customer_names();
+
+    // Changed after it was checked, as a copy being written over meanwhile would be.
+    auto restored = detail::restore_backup_with_hook(*database, backups, copy, [&] {
+        RawConnection raw(copy);
+        raw.exec(kCustomersWithoutCode);
+    });
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error(),
+              "The restored database cannot be opened (Failed to create indexes: no such column: customerCode); "
+              "the previous database was put back");
+    EXPECT_EQ(customer_names(), current);
+    EXPECT_EQ(column_texts(*database, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+
+    // And the file opens as at a start.
+    database.reset();
+    EXPECT_NO_THROW(database = open_database(data / "zelvora.sqlite"));
+}
+
+TEST_F(RestoreTest, RestoresInQuickSuccessionEachKeepASafetyCopy) {
+    const std::string copy = make_copy("Zelvora_2026-03-14_093005_v1.2.0.sqlite");
+    for (int i = 0; i < 3; ++i) {
+        auto restored = restore_backup(*database, backups, copy);
+        ASSERT_TRUE(restored.ok()) << "restore " << i << ": " << restored.error();
+    }
+    EXPECT_EQ(restore_copies().size(), 3u);
+    EXPECT_EQ(customer_names().size(), 10u);
 }
 
 TEST_F(RestoreTest, PoisonedLockIsReportedBeforeAnyCopy) {

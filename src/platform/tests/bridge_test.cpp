@@ -222,6 +222,23 @@ TEST_F(BridgeTest, MalformedMessagesAreAnsweredWithAnError) {
     }
 }
 
+TEST_F(BridgeTest, DeeplyNestedMessagesAreRefusedBeforeParsing) {
+    serve_commands();
+    constexpr std::size_t kDeep = 100000;
+    const std::string deep = std::string(kDeep, '[') + std::string(kDeep, ']');
+    const std::string head = R"({"kind": "cmd", "token": ")" + std::string(kToken) + R"(", )";
+    for (const std::string& text :
+         {head + R"("name": "db_select", "args": {"sql": "SELECT 1", "params": )" + deep + "}}",
+          head + R"("name": "db_batch_execute", "args": {"statements": [["SELECT 1", )" + deep + "]]}}",
+          head + R"("name": "db_import_all", "args": {"data": )" + deep + "}}",
+          head + R"("name": "dialog:open", "kind": "svc", "args": )" + deep + "}", deep}) {
+        const json reply = only(send(text));
+        EXPECT_EQ(reply["ok"], false);
+        EXPECT_EQ(reply["error"], "Malformed bridge message: nesting deeper than 128 levels");
+    }
+    EXPECT_EQ(only(send(message("cmd", "db_count", {{"table", "customers"}})))["ok"], true);
+}
+
 TEST_F(BridgeTest, RequestsWaitForSetUpThenAnswerInOrder) {
     auto first = send(message("cmd", "get_app_info"));
     auto second = send(message("cmd", "load_products_cache"));
