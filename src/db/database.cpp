@@ -120,6 +120,9 @@ Result<std::unique_ptr<Database>> init_db(const std::filesystem::path& db_path) 
     if (rc != SQLITE_OK) return fail("Failed to open database: " + open_error_text(raw, rc, path_text));
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, BUSY_TIMEOUT_MS);
+    // No statement of ours, nor any the page sends, may corrupt the file itself
+    // (writable_schema and the like).
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 
     if (auto r = execute_script(raw, "PRAGMA journal_mode = WAL;"); !r)
         return fail("Failed to set WAL mode: " + r.error());

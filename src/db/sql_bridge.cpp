@@ -1,5 +1,6 @@
 #include "db/sql_bridge.h"
 
+#include <cctype>
 #include <exception>
 #include <new>
 
@@ -65,31 +66,119 @@ private:
     bool active_ = true;
 };
 
-int refuse_transaction_control(void* flag, int action, const char*, const char*, const char*, const char*) {
-    if (action == SQLITE_TRANSACTION) {
-        *static_cast<bool*>(flag) = true;
+// What the page's statements may not do, judged when they are prepared. The
+// page is ours, but it shows customer data and feeds: this is a second wall.
+// Writes to the schema tables are refused by the engine itself once
+// writable_schema cannot be turned on (defensive mode, and the pragma rule).
+struct PageRules {
+    bool in_batch = false;
+    std::string refusal;  // set by the authorizer when it denies
+};
+
+bool equals_nocase(const char* a, std::string_view b) {
+    return a != nullptr && sqlite3_strnicmp(a, b.data(), static_cast<int>(b.size())) == 0 && a[b.size()] == '\0';
+}
+
+// Pragmas that only answer questions; with an argument, the argument names
+// what is asked about (a table, an index), never a new setting.
+bool is_question_pragma(const char* name, const char* argument) {
+    static constexpr std::string_view kWithArgument[] = {
+        "table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
+        "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check",
+    };
+    static constexpr std::string_view kWithoutArgument[] = {
+        "journal_mode",   "foreign_keys", "user_version",    "schema_version", "page_count",
+        "page_size",      "freelist_count", "database_list", "compile_options", "encoding",
+        "collation_list", "function_list", "table_list",     "data_version",    "application_id",
+        "query_only",     "busy_timeout",  "synchronous",    "auto_vacuum",     "cache_size",
+    };
+    for (std::string_view known : kWithArgument)
+        if (equals_nocase(name, known)) return true;
+    if (argument != nullptr) return false;
+    for (std::string_view known : kWithoutArgument)
+        if (equals_nocase(name, known)) return true;
+    return false;
+}
+
+int page_authorizer(void* context, int action, const char* first, const char* second, const char*, const char*) {
+    auto& rules = *static_cast<PageRules*>(context);
+    const auto deny = [&](std::string text) {
+        if (rules.refusal.empty()) rules.refusal = std::move(text);
         return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_TRANSACTION:
+        if (rules.in_batch) return deny(std::string(BATCH_TRANSACTION_TEXT));
+        return SQLITE_OK;
+    case SQLITE_ATTACH: return deny("ATTACH is not allowed");
+    case SQLITE_DETACH: return deny("DETACH is not allowed");
+    case SQLITE_PRAGMA:
+        if (is_question_pragma(first, second)) return SQLITE_OK;
+        return deny("PRAGMA " + std::string(first ? first : "") + " is not allowed" +
+                    (second ? " with a value" : ""));
+    default: return SQLITE_OK;
     }
-    return SQLITE_OK;
+}
+
+// True when the statement's first word, after blanks and comments, is VACUUM;
+// the engine asks the authorizer nothing about it.
+bool is_vacuum(std::string_view sql) {
+    std::size_t at = 0;
+    while (at < sql.size()) {
+        const char c = sql[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++at;
+        } else if (sql.substr(at, 2) == "--") {
+            const std::size_t end = sql.find('\n', at);
+            at = end == std::string_view::npos ? sql.size() : end + 1;
+        } else if (sql.substr(at, 2) == "/*") {
+            const std::size_t end = sql.find("*/", at + 2);
+            at = end == std::string_view::npos ? sql.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    const std::string_view word = sql.substr(at, 6);
+    const bool next_ends_word = at + 6 >= sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[at + 6])) ||
+                                                          sql[at + 6] == '_');
+    return word.size() == 6 && sqlite3_strnicmp(word.data(), "VACUUM", 6) == 0 && next_ends_word;
+}
+
+// Prepares one statement from the page under the page's rules.
+Result<Statement> prepare_page_statement(sqlite3* db, std::string_view sql, bool in_batch) {
+    PageRules rules;
+    rules.in_batch = in_batch;
+    sqlite3_set_authorizer(db, page_authorizer, &rules);
+    auto prepared = Statement::prepare(db, sql);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (!rules.refusal.empty()) return fail(rules.refusal);
+    if (!prepared) return prepared;
+    if (!prepared.value().empty() && is_vacuum(sqlite3_sql(prepared.value().get())))
+        return fail(std::string("VACUUM is not allowed"));
+    return prepared;
+}
+
+// Runs a prepared page statement that must answer no rows; answers the rows it
+// changed itself (none for a statement that changes no rows, whatever an
+// earlier statement left in the engine's count).
+Result<std::int64_t> run_page_statement(sqlite3* db, Statement& stmt, const nlohmann::json& params) {
+    if (stmt.empty()) return std::int64_t{0};
+    if (auto bound = stmt.bind(json_params_to_sql(params)); !bound) return std::move(bound).take_error();
+    if (sqlite3_column_count(stmt.get()) > 0) return fail(std::string(EXECUTE_RETURNED_RESULTS));
+    const std::int64_t total_before = sqlite3_total_changes64(db);
+    int rc = stmt.step();
+    if (rc == SQLITE_ROW) return fail(std::string(EXECUTE_RETURNED_RESULTS));
+    if (rc != SQLITE_DONE) return fail(last_error(db));
+    if (sqlite3_total_changes64(db) == total_before) return std::int64_t{0};
+    return static_cast<std::int64_t>(sqlite3_changes64(db));
 }
 
 // One batch statement, exactly as db_execute runs it, except that BEGIN, COMMIT
 // and ROLLBACK are refused: they would end the batch's own transaction.
 Result<std::int64_t> execute_in_batch(sqlite3* db, const BatchStatement& statement) {
-    bool transaction_control = false;
-    sqlite3_set_authorizer(db, refuse_transaction_control, &transaction_control);
-    auto prepared = Statement::prepare(db, statement.sql);
-    sqlite3_set_authorizer(db, nullptr, nullptr);
-    if (transaction_control) return fail(std::string(BATCH_TRANSACTION_TEXT));
+    auto prepared = prepare_page_statement(db, statement.sql, /*in_batch=*/true);
     if (!prepared) return std::move(prepared).take_error();
-    Statement& stmt = prepared.value();
-    if (stmt.empty()) return std::int64_t{0};
-    if (auto bound = stmt.bind(json_params_to_sql(statement.params)); !bound) return std::move(bound).take_error();
-    if (sqlite3_column_count(stmt.get()) > 0) return fail(std::string(EXECUTE_RETURNED_RESULTS));
-    int rc = stmt.step();
-    if (rc == SQLITE_ROW) return fail(std::string(EXECUTE_RETURNED_RESULTS));
-    if (rc != SQLITE_DONE) return fail(last_error(db));
-    return static_cast<std::int64_t>(sqlite3_changes64(db));
+    return run_page_statement(db, prepared.value(), statement.params);
 }
 
 }  // namespace
@@ -102,7 +191,7 @@ Result<std::string> db_select(Database& db, std::string_view sql, const nlohmann
 
         if (json_nesting_exceeds(params)) return fail(deep_params_text());
         const auto values = json_params_to_sql(params);
-        auto prepared = Statement::prepare(handle, sql);
+        auto prepared = prepare_page_statement(handle, sql, /*in_batch=*/false);
         if (!prepared) return fail(with_sql("db_select prepare error: ", prepared.error(), sql));
         Statement& stmt = prepared.value();
         if (stmt.empty()) return std::string("[]");
@@ -140,7 +229,10 @@ Result<std::int64_t> db_execute(Database& db, std::string_view sql, const nlohma
         if (auto pragma = execute_script(handle, "PRAGMA foreign_keys = ON;"); !pragma)
             return fail("FK pragma error: " + pragma.error());
         if (json_nesting_exceeds(params)) return fail(deep_params_text());
-        auto changed = execute(handle, sql, json_params_to_sql(params));
+        auto prepared = prepare_page_statement(handle, sql, /*in_batch=*/false);
+        auto changed = prepared ? run_page_statement(handle, prepared.value(), params)
+                                : Result<std::int64_t>(std::move(prepared).take_error());
+        prepared = Statement();
         if (!changed) {
             rolled_back_open_transaction(handle);
             return fail(with_sql("db_execute error: ", changed.error(), sql));

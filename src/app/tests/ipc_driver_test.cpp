@@ -304,5 +304,84 @@ TEST_F(IpcDriverTest, PartialCopiesOfEndedProcessesAreRemovedAtStart) {
     for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
+TEST_F(IpcDriverTest, StatementsThatWouldBreakOrLeaveTheDatabaseAreRefused) {
+    const std::string elsewhere = (dir / "elsewhere.sqlite").string();
+    const json none = json::array();
+    const struct {
+        std::string cmd;
+        json args;
+        std::string refusal;
+    } refused[] = {
+        {"db_execute", {{"sql", "PRAGMA writable_schema = ON"}, {"params", none}}, "PRAGMA writable_schema is not allowed"},
+        {"db_execute", {{"sql", "UPDATE sqlite_master SET sql = 'x' WHERE name = 'customers'"}, {"params", none}},
+         "may not be modified"},
+        {"db_execute", {{"sql", "DELETE FROM sqlite_schema"}, {"params", none}}, "may not be modified"},
+        {"db_execute", {{"sql", "ATTACH ? AS other"}, {"params", json::array({elsewhere})}}, "ATTACH is not allowed"},
+        {"db_select", {{"sql", "ATTACH ? AS other"}, {"params", json::array({elsewhere})}}, "ATTACH is not allowed"},
+        {"db_execute", {{"sql", "DETACH other"}, {"params", none}}, "DETACH is not allowed"},
+        {"db_execute", {{"sql", "  /* copy */ vacuum INTO ?"}, {"params", json::array({elsewhere})}}, "VACUUM is not allowed"},
+        {"db_select", {{"sql", "VACUUM"}, {"params", none}}, "VACUUM is not allowed"},
+        {"db_execute", {{"sql", "PRAGMA journal_mode = DELETE"}, {"params", none}}, "PRAGMA journal_mode is not allowed with a value"},
+        {"db_execute", {{"sql", "PRAGMA query_only = 1"}, {"params", none}}, "PRAGMA query_only is not allowed with a value"},
+        {"db_execute", {{"sql", "PRAGMA foreign_keys = OFF"}, {"params", none}}, "PRAGMA foreign_keys is not allowed with a value"},
+        {"db_select", {{"sql", "PRAGMA wal_checkpoint"}, {"params", none}}, "PRAGMA wal_checkpoint is not allowed"},
+        {"db_batch_execute", {{"statements", json::array({json::array({"ATTACH ? AS other", json::array({elsewhere})})})}},
+         "ATTACH is not allowed"},
+    };
+    std::vector<std::string> requests;
+    for (const auto& c : refused) requests.push_back(request(c.cmd, c.args));
+    // Questions still work.
+    requests.push_back(request("db_select", {{"sql", "PRAGMA journal_mode"}, {"params", none}}));
+    requests.push_back(request("db_select", {{"sql", "SELECT count(*) AS n FROM pragma_table_info('customers') "
+                                                     "WHERE name = 'customerCode'"},
+                                             {"params", none}}));
+    requests.push_back(request("db_select", {{"sql", "PRAGMA table_info(users)"}, {"params", none}}));
+    const DriverRun run = run_driver(dir, kDriver, data_home, requests);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), requests.size());
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        ASSERT_EQ(replies[i]["ok"], false) << refused[i].args;
+        EXPECT_NE(replies[i]["error"].get<std::string>().find(refused[i].refusal), std::string::npos) << replies[i];
+    }
+    const std::size_t asked = std::size(refused);
+    EXPECT_EQ(replies[asked]["value"], json::parse(R"([{"journal_mode": "wal"}])")) << replies[asked];
+    EXPECT_EQ(replies[asked + 1]["value"], json::parse(R"([{"n": 1}])"));
+    EXPECT_EQ(replies[asked + 2]["ok"], true);
+    EXPECT_FALSE(fs::exists(elsewhere)) << "nothing was written outside the data folder";
+
+    // The file still opens, as it was.
+    const DriverRun again = run_driver(dir, kDriver, data_home,
+                                       {request("db_select", {{"sql", "PRAGMA journal_mode"}, {"params", none}}),
+                                        request("db_count", {{"table", "customers"}})});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.replies()[0]["value"], json::parse(R"([{"journal_mode": "wal"}])"));
+    EXPECT_EQ(again.replies()[1], json::parse(R"({"ok": true, "value": 0})"));
+}
+
+TEST_F(IpcDriverTest, ChangeCountsAreThoseOfTheStatementsRun) {
+    const json none = json::array();
+    const std::string insert =
+        "INSERT INTO customers (id, customerCode, name, mobile, createdAt, updatedAt) VALUES (?, ?, 'n', '1', 't', 't')";
+    const std::vector<std::pair<std::string, json>> cases = {
+        {"db_execute", {{"sql", insert}, {"params", json::array({"c1", "C1"})}}},
+        {"db_execute", {{"sql", "CREATE TABLE scratch (x)"}, {"params", none}}},
+        {"db_execute", {{"sql", "UPDATE customers SET name = 'm'"}, {"params", none}}},
+        {"db_execute", {{"sql", "DROP TABLE scratch"}, {"params", none}}},
+        {"db_batch_execute",
+         {{"statements", json::array({json::array({"SAVEPOINT s", none}), json::array({insert, json::array({"c2", "C2"})}),
+                                      json::array({"RELEASE s", none})})}}},
+        {"db_batch_execute", {{"statements", json::array({json::array({"UPDATE customers SET name = 'z'", none}),
+                                                          json::array({"CREATE TABLE t2 (x)", none})})}}},
+    };
+    std::vector<std::string> requests;
+    for (const auto& [cmd, args] : cases) requests.push_back(request(cmd, args));
+    const DriverRun run = run_driver(dir, kDriver, data_home, requests);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<json> values;
+    for (const auto& reply : run.replies()) values.push_back(reply.contains("value") ? reply["value"] : reply);
+    EXPECT_EQ(values, (std::vector<json>{1, 0, 1, 0, 1, 2}));
+}
+
 }  // namespace
 }  // namespace zelvora::app::testing
