@@ -25,6 +25,38 @@ constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
 
 bool is_space(char c) { return kWhiteSpace.find(c) != std::string_view::npos; }
 
+// The Unicode White_Space characters beyond ASCII, in UTF-8: a code copied from
+// a message or a web page often carries a no-break or ideographic space.
+constexpr std::string_view kUnicodeSpaces[] = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+};
+
+// `text` without white space (ASCII or Unicode) at either end.
+std::string_view trim_white_space(std::string_view text) {
+    for (bool trimmed = true; trimmed && !text.empty();) {
+        trimmed = false;
+        if (is_space(text.front())) {
+            text.remove_prefix(1);
+            trimmed = true;
+        } else if (is_space(text.back())) {
+            text.remove_suffix(1);
+            trimmed = true;
+        }
+        for (std::string_view space : kUnicodeSpaces) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                trimmed = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                trimmed = true;
+            }
+        }
+    }
+    return text;
+}
+
 // Code points of a UTF-8 text (bytes that do not start a character are not counted).
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> out;
@@ -113,7 +145,7 @@ std::string local_date_today() { return format_local_time(std::time(nullptr), "%
 
 Result<std::string> verify_recovery_code(std::string_view code, std::string_view machine_id, std::string_view today,
                                          std::string_view public_key_hex) {
-    const auto parts = split(trim(code, kWhiteSpace), '.');
+    const auto parts = split(trim_white_space(code), '.');
     if (parts.size() != 2) return fail("صيغة كود الاستعادة غير صحيحة");
     const auto message = decode_base64url(parts[0]);
     if (!message) return fail("فشل فك ترميز الرسالة");

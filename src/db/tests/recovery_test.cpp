@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ok("valid", [] { return signed_code(message()); }, "2468"),
         ok("white_space_around", [] { return " \n\t" + signed_code(message()) + "\r\n "; }, "2468"),
+        ok("unicode_space_around",
+           [] { return "\u00A0\u3000 " + signed_code(message()) + "\u2007\u202F\u2029"; }, "2468"),
         ok("expires_today", [] { return signed_code(message("2468", local_date_offset(0))); }, "2468"),
         ok("long_pin_kept_unchanged", [] { return signed_code(message("12345678")); }, "12345678"),
         ok("key_with_white_space", [] { return signed_code(message()); }, "2468",
