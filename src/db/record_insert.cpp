@@ -1,6 +1,7 @@
 #include "db/record_insert.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include <sqlite3.h>
@@ -93,6 +94,12 @@ Result<void> insert_record(sqlite3* db, sqlite3_stmt* stmt, const nlohmann::json
             // The record outlives the step: bind its text without a copy.
             const auto& text = member->get_ref<const std::string&>();
             rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        } else if (member->is_number_unsigned() &&
+                   member->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+            // Beyond a 64-bit signed integer: kept as its digits rather than
+            // rounded to a floating-point value.
+            const std::string digits = std::to_string(member->get<std::uint64_t>());
+            rc = sqlite3_bind_text64(stmt, index, digits.data(), digits.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
             rc = bind_value(stmt, index, json_to_sql(*member));
         }

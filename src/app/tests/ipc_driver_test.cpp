@@ -383,5 +383,20 @@ TEST_F(IpcDriverTest, ChangeCountsAreThoseOfTheStatementsRun) {
     EXPECT_EQ(values, (std::vector<json>{1, 0, 1, 0, 1, 2}));
 }
 
+TEST_F(IpcDriverTest, ImportedNumbersKeepAllTheirDigits) {
+    const std::string import = R"({"cmd": "db_import_all", "args": {"data": {"appName": "Zelvora", "data": {"customers": [)"
+                               R"({"id": "c1", "customerCode": "C1", "name": "n", "mobile": 12345678901234567890, )"
+                               R"("createdAt": "t", "updatedAt": "t"}]}}}})";
+    const DriverRun run = run_driver(
+        dir, kDriver, data_home,
+        {import, request("db_select", {{"sql", "SELECT mobile, typeof(mobile) AS kind FROM customers"},
+                                       {"params", json::array()}})});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto replies = run.replies();
+    ASSERT_EQ(replies.size(), 2u);
+    ASSERT_EQ(replies[0]["ok"], true) << replies[0];
+    EXPECT_EQ(replies[1]["value"], json::parse(R"([{"kind": "text", "mobile": "12345678901234567890"}])"));
+}
+
 }  // namespace
 }  // namespace zelvora::app::testing
