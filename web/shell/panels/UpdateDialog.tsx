@@ -9,9 +9,21 @@ import { useApp } from '../../data/store/useApp';
 import { APP_TITLE } from '../branding';
 import { openExternal } from '../helpers/external';
 import { CloseButton, Overlay } from './Overlay';
-import { downloadPercent, downloadProgressText, updateFailureText } from './updateProgress';
+import { formatFileSize } from '../../data/news/updates';
+import { downloadPercent, updateFailureText } from './updateProgress';
 
 type Phase = 'info' | 'downloading' | 'installing' | 'error';
+
+/** The text of downloadProgressText, each size isolated so its Arabic unit stays beside its number. */
+function DownloadProgress({ downloaded, total }: { downloaded: number; total: number | undefined }) {
+  const percent = downloadPercent(downloaded, total);
+  if (percent === undefined) return <bdi>{formatFileSize(downloaded)}</bdi>;
+  return (
+    <>
+      {percent}% (<bdi>{formatFileSize(downloaded)}</bdi> / <bdi>{formatFileSize(total!)}</bdi>)
+    </>
+  );
+}
 
 export function UpdateDialog() {
   const { updateAvailable, updateRaw, isPortable, appVersion, closeUpdate, dismissUpdate } = useApp();
@@ -130,7 +142,7 @@ export function UpdateDialog() {
             <div className="flex items-center justify-between text-sm">
               <p className="font-bold text-slate-700">جارٍ تنزيل التحديث...</p>
               <p dir="ltr" className="text-slate-500" data-testid="update-progress-text">
-                {downloadProgressText(downloaded, total)}
+                <DownloadProgress downloaded={downloaded} total={total} />
               </p>
             </div>
             <div className="h-3 overflow-hidden rounded-full bg-slate-200">
