@@ -17,6 +17,7 @@ import type { User } from '../data/types';
 import { CustomersPage } from '../customers/CustomersPage';
 import { CommunicationsPage } from '../finance/communications/CommunicationsPage';
 import { DashboardPage } from '../finance/dashboard/DashboardPage';
+import { CustomerServicesPage } from '../catalogue/CustomerServicesPage';
 import { ServiceCatalogPage } from '../catalogue/ServiceCatalogPage';
 import { TasksPage } from '../catalogue/TasksPage';
 import { ReportsPage } from '../finance/reports/ReportsPage';
@@ -58,7 +59,7 @@ export const SHELL_TABS: readonly ShellTab[] = [
     label: 'اشتراكات وعقود العملاء',
     icon: FileSignature,
     helpPage: '05.html',
-    render: placeholder('اشتراكات وعقود العملاء', '05.html'),
+    render: () => <CustomerServicesPage />,
   },
   { id: 'services', label: 'كتالوج تعريف الخدمات', icon: Layers, helpPage: '04.html', render: () => <ServiceCatalogPage /> },
   { id: 'tasks', label: 'المهام ومراحل التنفيذ', icon: ListTodo, helpPage: '03.html', render: () => <TasksPage /> },

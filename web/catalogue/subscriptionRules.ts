@@ -1,0 +1,271 @@
+// Subscriptions: the rows an activation and a renewal write (each set saved
+// together, so a failure leaves nothing half-written and a retry never writes
+// twice), cycle numbering, money entry, status changes and the deletion guard.
+import { ID_PREFIX, newId } from '../data/ids';
+import { addDuration } from '../data/rules/duration';
+import { daysBetween, utcMidnight } from '../data/rules/dates';
+import { parseAmountMinor } from '../data/rules/money';
+import type { EntityChange } from '../data/store/appContext';
+import type { Currency, CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../data/types';
+import { customFieldsOf } from './catalogueRules';
+
+export type FieldValues = Record<string, string | boolean>;
+
+export interface ActivationForm {
+  customerId: string;
+  definitionId: string;
+  title: string;
+  description: string;
+  startDate: string;
+  endDate: string;
+  employee: string;
+  values: FieldValues;
+  bill: boolean;
+  amountText: string;
+  currencyCode: string;
+  rateText: string;
+  dueDate: string;
+}
+
+export interface RenewalForm {
+  startDate: string;
+  endDate: string;
+  costText: string;
+  currencyCode: string;
+  rateText: string;
+  dueDate: string;
+  notes: string;
+}
+
+/** What choosing a definition sets in the activation form. */
+export function definitionChoice(definition: ServiceDefinition, startDate: string): Partial<ActivationForm> {
+  const values: FieldValues = {};
+  for (const field of customFieldsOf(definition)) values[field.name] = field.type === 'checkbox' ? false : '';
+  const choice: Partial<ActivationForm> = { definitionId: definition.id, title: definition.name.replace(' [DEMO]', ''), values };
+  if (!Number.isNaN(utcMidnight(startDate))) {
+    const end = addDuration(startDate, Number(definition.defaultDurationValue ?? 1), String(definition.defaultDurationUnit ?? 'month'));
+    choice.endDate = end;
+    choice.dueDate = end;
+  }
+  return choice;
+}
+
+/** An end date before the start date is refused. */
+function endBeforeStart(start: string, end: string): boolean {
+  return end !== '' && daysBetween(start, end) < 0;
+}
+
+/** "" when the activation may be written, else the message refusing it. */
+export function activationError(form: ActivationForm, currencies: readonly Currency[]): string {
+  if (!form.customerId || !form.definitionId || form.title.trim() === '') return 'الرجاء تعبئة الحقول الإجبارية واختيار العميل والخدمة.';
+  if (!form.startDate) return 'الرجاء تحديد تاريخ تفعيل وبداية الدورة الأولى.';
+  if (endBeforeStart(form.startDate, form.endDate)) return 'تاريخ الانتهاء لا يمكن أن يسبق تاريخ البداية.';
+  if (form.bill && moneyEntry(form.amountText, form.currencyCode, form.rateText, currencies) === null) {
+    return 'الرجاء إدخال مبلغ المطالبة الأولى (رقم أكبر من صفر) أو إلغاء خيار توليد المطالبة.';
+  }
+  return '';
+}
+
+/** "" when the renewal may be written, else the message refusing it. */
+export function renewalError(form: RenewalForm, currencies: readonly Currency[]): string {
+  if (!form.startDate) return 'الرجاء تحديد تاريخ بداية الدورة الجديدة.';
+  if (moneyEntry(form.costText, form.currencyCode, form.rateText, currencies) === null) return 'الرجاء إدخال كلفة تجديد دورة الخدمة الجديدة.';
+  if (endBeforeStart(form.startDate, form.endDate)) return 'تاريخ الانتهاء لا يمكن أن يسبق تاريخ البداية.';
+  return '';
+}
+
+function activeCurrencies(currencies: readonly Currency[]): readonly Currency[] {
+  return currencies.filter((currency) => currency.active === true || currency.active === 1);
+}
+
+/**
+ * A typed amount of major units and its rate: precision of the active currency
+ * with that code, else 2 for USD and 0 for others; the rate is 1 for USD, else
+ * the typed rate, else the currency's own. null unless the amount is above 0.
+ */
+export function moneyEntry(
+  amountText: string,
+  currencyCode: string,
+  rateText: string,
+  currencies: readonly Currency[],
+): { amountMinor: number; exchangeRate?: number } | null {
+  const currency = activeCurrencies(currencies).find((item) => item.code === currencyCode);
+  const precision = currency?.precision ?? (currencyCode === 'USD' ? 2 : 0);
+  const amountMinor = parseAmountMinor(amountText, precision);
+  if (amountMinor === null) return null;
+  if (currencyCode === 'USD') return { amountMinor, exchangeRate: 1 };
+  const typed = Number(rateText);
+  if (rateText.trim() !== '' && Number.isFinite(typed) && typed > 0) return { amountMinor, exchangeRate: typed };
+  const listed = currency?.exchangeRateUsd;
+  return typeof listed === 'number' && listed > 0 ? { amountMinor, exchangeRate: listed } : { amountMinor };
+}
+
+function withoutEmpty(record: Record<string, unknown>, keys: readonly string[]): Record<string, unknown> {
+  for (const key of keys) if (record[key] === '') delete record[key];
+  return record;
+}
+
+/** The subscription, its first cycle and, when billed, the first cycle's obligation, to be saved together. */
+export function activationChanges(form: ActivationForm, currencies: readonly Currency[], today: string, now: string): EntityChange[] {
+  const serviceId = newId(ID_PREFIX.customerService);
+  const cycleId = newId(ID_PREFIX.serviceCycle);
+  const service = withoutEmpty(
+    {
+      id: serviceId,
+      customerId: form.customerId,
+      serviceDefinitionId: form.definitionId,
+      title: form.title,
+      description: form.description,
+      orderDate: today,
+      startDate: form.startDate,
+      endDate: form.endDate,
+      status: 'active',
+      renewalStatus: 'pending',
+      renewable: true,
+      assignedEmployeeName: form.employee,
+      customFieldValues: form.values,
+      createdAt: now,
+      updatedAt: now,
+    },
+    ['description', 'endDate', 'assignedEmployeeName'],
+  );
+  const cycle = {
+    id: cycleId,
+    customerServiceId: serviceId,
+    cycleNumber: 1,
+    startDate: form.startDate,
+    endDate: form.endDate,
+    status: 'active',
+    renewalDecision: 'pending',
+    createdAt: now,
+  };
+  const changes: EntityChange[] = [
+    { kind: 'create', collection: 'customerServices', record: service, notes: `اشتراك العميل في خدمة: ${form.title}` },
+    { kind: 'create', collection: 'serviceCycles', record: cycle, notes: 'تهيئة الدورة الأولى للخدمة' },
+  ];
+  const money = form.bill ? moneyEntry(form.amountText, form.currencyCode, form.rateText, currencies) : null;
+  if (money) {
+    const obligation = {
+      id: newId(ID_PREFIX.obligation),
+      customerId: form.customerId,
+      customerServiceId: serviceId,
+      serviceCycleId: cycleId,
+      type: 'setup',
+      description: `تكلفة الدورة الأولى لخدمة: ${form.title}`,
+      amountMinor: money.amountMinor,
+      currencyCode: form.currencyCode,
+      ...(money.exchangeRate !== undefined ? { exchangeRate: money.exchangeRate } : {}),
+      issueDate: form.startDate,
+      dueDate: form.dueDate || form.startDate,
+      status: 'pending',
+      createdAt: now,
+      updatedAt: now,
+    };
+    changes.push({
+      kind: 'create',
+      collection: 'financialObligations',
+      record: obligation,
+      notes: `إنشاء المطالبة المالية للدورة الأولى بقيمة ${form.amountText} ${form.currencyCode}`,
+    });
+  }
+  return changes;
+}
+
+/** The subscription's cycles, in store order. */
+export function cyclesOf(serviceId: string, cycles: readonly ServiceCycle[]): ServiceCycle[] {
+  return cycles.filter((cycle) => cycle.customerServiceId === serviceId);
+}
+
+/** The next cycle's number: the count plus 1, or one past the highest when that number is taken. */
+export function nextCycleNumber(cycles: readonly ServiceCycle[]): number {
+  const numbers = cycles.map((cycle) => Number(cycle.cycleNumber)).filter(Number.isFinite);
+  const candidate = cycles.length + 1;
+  return numbers.includes(candidate) ? Math.max(...numbers) + 1 : candidate;
+}
+
+/** Completes the running cycles, opens and bills the next one and renews the subscription, to be saved together. */
+export function renewalChanges(
+  service: CustomerService,
+  allCycles: readonly ServiceCycle[],
+  form: RenewalForm,
+  currencies: readonly Currency[],
+  now: string,
+): { number: number; changes: EntityChange[] } {
+  const cycles = cyclesOf(service.id, allCycles);
+  const number = nextCycleNumber(cycles);
+  const money = moneyEntry(form.costText, form.currencyCode, form.rateText, currencies);
+  if (!money) throw new Error('الرجاء إدخال كلفة تجديد دورة الخدمة الجديدة.');
+  const changes: EntityChange[] = cycles
+    .filter((cycle) => cycle.status === 'active')
+    .map((cycle) => ({ kind: 'update', collection: 'serviceCycles', id: cycle.id, patch: { status: 'completed' }, notes: 'إنهاء الدورة السابقة آلياً للتجديد' }));
+  const cycleId = newId(ID_PREFIX.serviceCycle);
+  const previous = cycles[cycles.length - 1];
+  const cycle = withoutEmpty(
+    {
+      id: cycleId,
+      customerServiceId: service.id,
+      cycleNumber: number,
+      startDate: form.startDate,
+      endDate: form.endDate,
+      status: 'active',
+      renewalDecision: 'approved',
+      previousCycleId: previous?.id ?? '',
+      notes: form.notes,
+      createdAt: now,
+    },
+    ['previousCycleId', 'notes'],
+  );
+  changes.push({ kind: 'create', collection: 'serviceCycles', record: cycle, notes: `توليد دورة التجديد رقم ${number}` });
+  changes.push({
+    kind: 'create',
+    collection: 'financialObligations',
+    record: {
+      id: newId(ID_PREFIX.obligation),
+      customerId: service.customerId,
+      customerServiceId: service.id,
+      serviceCycleId: cycleId,
+      type: 'recurring',
+      description: `تكلفة التجديد الدوري - الدورة رقم ${number} لخدمة: ${service.title}`,
+      amountMinor: money.amountMinor,
+      currencyCode: form.currencyCode,
+      ...(money.exchangeRate !== undefined ? { exchangeRate: money.exchangeRate } : {}),
+      issueDate: form.startDate,
+      dueDate: form.dueDate || form.startDate,
+      status: 'pending',
+      createdAt: now,
+      updatedAt: now,
+    },
+    notes: `إنشاء مطالبة التجديد للدورة رقم ${number} بقيمة ${form.costText} ${form.currencyCode}`,
+  });
+  changes.push({
+    kind: 'update',
+    collection: 'customerServices',
+    id: service.id,
+    patch: { status: 'active', startDate: form.startDate, endDate: form.endDate, renewalStatus: 'renewed', updatedAt: now },
+    notes: 'تحديث حالة وتواريخ الخدمة الفعالة للتجديد الناجح',
+  });
+  return { number, changes };
+}
+
+/** The status a suspend/reactivate press sets: suspended from active, active from anything else. */
+export function toggledStatus(status: unknown): 'active' | 'suspended' {
+  return status === 'active' ? 'suspended' : 'active';
+}
+
+/** Why a subscription cannot be deleted, or "" when neither obligations nor cycles refer to it. */
+export function subscriptionDeletionRefusal(
+  service: CustomerService,
+  obligations: readonly FinancialObligation[],
+  cycles: readonly ServiceCycle[],
+): string {
+  const bills = obligations.filter((item) => item.customerServiceId === service.id).length;
+  const runs = cycles.filter((item) => item.customerServiceId === service.id).length;
+  const links = [bills > 0 ? `${bills} فاتورة/مستحق مالي` : '', runs > 0 ? `${runs} دورة تنفيذ` : ''].filter(Boolean);
+  if (links.length === 0) return '';
+  return `لا يمكن حذف الاشتراك نهائياً — مرتبط بـ ${links.join('، ')}. يمكنك تعليق الاشتراك بدلاً من حذفه للحفاظ على السجل المالي.`;
+}
+
+export function subscriptionMatches(service: CustomerService, search: string, customerName: string | undefined): boolean {
+  const needle = search.toLowerCase();
+  return [service.title, customerName, service.assignedEmployeeName].some((text) => typeof text === 'string' && text.toLowerCase().includes(needle));
+}
