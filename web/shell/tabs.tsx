@@ -21,6 +21,7 @@ import { CustomerServicesPage } from '../catalogue/CustomerServicesPage';
 import { ServiceCatalogPage } from '../catalogue/ServiceCatalogPage';
 import { TasksPage } from '../catalogue/TasksPage';
 import { ReportsPage } from '../finance/reports/ReportsPage';
+import { FinancePage } from '../finance/FinancePage';
 import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
 
@@ -68,7 +69,7 @@ export const SHELL_TABS: readonly ShellTab[] = [
     label: 'الحركات المالية علينا ولنا',
     icon: Wallet,
     helpPage: '06.html',
-    render: placeholder('الحركات المالية علينا ولنا', '06.html'),
+    render: () => <FinancePage />,
   },
   {
     id: 'communications',
