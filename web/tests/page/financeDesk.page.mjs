@@ -1,6 +1,6 @@
 import { assert, assertEqual, test } from './harness.mjs';
+import { logIn, openWithUsers, skipSplash } from './session.mjs';
 
-const STARTED = '[data-screen="splash"], [data-screen="login"]';
 const STAMP = '2026-01-01T00:00:00.000Z';
 
 const CURRENCIES = [
@@ -17,37 +17,11 @@ const payment = (id, extra) => ({
   id, customerId: 'c1', paymentDate: '2026-01-05', amountMinor: 5000, currencyCode: 'USD', exchangeRate: 1, paymentMethod: 'cash', createdAt: STAMP, ...extra,
 });
 
-/** Stores the owner, the currencies and the given rows through the page's own storage, then logs in and opens the finance tab. */
+/** The test's rows in place of the demonstration data; the owner logs in and opens the finance tab. */
 async function openFinance(page, baseUrl, rows) {
-  await page.goto(`${baseUrl}/index.html`);
-  await page.locator(STARTED).first().waitFor();
-  await page.evaluate(
-    async ({ rows, currencies }) => {
-      const pinHash = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode('2468'))))
-        .map((b) => b.toString(16).padStart(2, '0'))
-        .join('');
-      // Only the rows of the test: the demonstration data of a first start goes.
-      for (const name of ['customers', 'customerServices', 'serviceDefinitions', 'financialObligations', 'paymentsReceived', 'paymentAllocations', 'companyPayables', 'paymentsMade']) {
-        const old = await window.appStorage.getAll(name);
-        await window.appStorage.bulkDeletePermanently(name, old.map((row) => row.id));
-      }
-      const now = new Date().toISOString();
-      await window.appStorage.create('users', { id: 'user-admin', name: 'مدير النظام', pin_hash: pinHash, role: 'owner', active: 1, createdAt: now, updatedAt: now });
-      await window.appStorage.bulkCreate('currencies', currencies);
-      for (const [collection, records] of Object.entries(rows)) await window.appStorage.bulkCreate(collection, records);
-    },
-    { rows: { customers: [customer('c1', 'ورشة النور')], ...rows }, currencies: CURRENCIES },
-  );
-  await page.reload();
-  await page.locator(STARTED).first().waitFor();
-  // The splash may already have given way to the login screen.
-  await page.locator('[data-screen="splash"]').click({ timeout: 2000 }).catch(() => {});
-  await page.locator('[data-screen="login"]').waitFor();
-  // A single account is chosen already.
-  await page.locator('[data-testid="user-card"], [data-testid="pin-keypad"]').first().waitFor();
-  if ((await page.getByTestId('user-card').count()) > 0) await page.getByTestId('user-card').filter({ hasText: 'مدير النظام' }).click();
-  for (const digit of '2468') await page.getByTestId('pin-keypad').getByRole('button', { name: digit, exact: true }).click();
-  await page.locator('[data-screen="main"]').waitFor();
+  await openWithUsers(page, baseUrl, { rows: { currencies: CURRENCIES, customers: [customer('c1', 'ورشة النور')], ...rows } });
+  await skipSplash(page);
+  await logIn(page, 'مدير النظام', '2468');
   await page.getByTestId('nav-sidebar').locator('[data-tab-id="finance"]').click();
   await page.getByTestId('finance-page').waitFor();
 }
