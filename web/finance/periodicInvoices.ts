@@ -30,10 +30,18 @@ interface Period {
 const ELIGIBLE_STATUSES: ReadonlySet<unknown> = new Set(['active', 'in_progress']);
 
 const monthYear = new Intl.DateTimeFormat('ar-SY', { month: 'long', year: 'numeric', timeZone: 'UTC' });
+// Formatting is the costliest step of a large run, and a run names few distinct months.
+const monthLabels = new Map<string, string>();
 
 /** "<long month> <year>" of a date as the Arabic (Syria) locale writes it, on the UTC calendar. */
 export function billingMonthLabel(date: string): string {
-  return monthYear.format(new Date(utcMidnight(date)));
+  const month = date.slice(0, 7);
+  let label = monthLabels.get(month);
+  if (label === undefined) {
+    label = monthYear.format(new Date(utcMidnight(`${month}-01`)));
+    monthLabels.set(month, label);
+  }
+  return label;
 }
 
 function periodOf(definition: ServiceDefinition): Period {
