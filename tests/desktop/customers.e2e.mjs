@@ -9,6 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { click, fill, logInAsOwner, pageText, screenIs, settleAndShoot, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -32,55 +33,6 @@ const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_FIRST_OWNER_PIN: 
 
 /** Rows of a query on the program's database file, read while the program runs. */
 const query = (sql) => JSON.parse(execFileSync('sqlite3', ['-json', database, sql], { encoding: 'utf8' }).trim() || '[]');
-
-const screenIs = (driver, name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`);
-const pageText = (driver, selector) => driver.run('const e = document.querySelector(arguments[0]); return e ? e.innerText : "";', selector);
-
-/** Clicks the first button inside `scope` whose text contains `label`, once it is enabled. */
-const click = (driver, label, scope = 'body') =>
-  eventually(`the button "${label}"`, () =>
-    driver.run(
-      `const b = Array.from(document.querySelectorAll(arguments[1] + ' button')).find((b) => b.innerText.includes(arguments[0]));
-       if (!b || b.disabled) return false;
-       b.click();
-       return true;`,
-      label,
-      scope,
-    ),
-  );
-
-/** Types into a React-held field as a user would: the value, then an input event. */
-const fill = (driver, selector, value) =>
-  driver.run(
-    `const e = document.querySelector(arguments[0]);
-     const proto = e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, 'value').set.call(e, arguments[1]);
-     e.dispatchEvent(new Event('input', { bubbles: true }));
-     return true;`,
-    selector,
-    value,
-  );
-
-const toastShown = (driver, text) =>
-  eventually(`the toast "${text}"`, () =>
-    driver.run('return Array.from(document.querySelectorAll("[data-toast-id]")).some((t) => t.innerText.includes(arguments[0]));', text),
-  );
-
-async function settleAndShoot(driver, name) {
-  await driver.runAsync(`
-    await document.fonts.ready;
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    await new Promise((r) => setTimeout(r, 600));`);
-  await driver.saveScreenshot(join(artifacts, name));
-}
-
-async function logInAsOwner(driver) {
-  await eventually('the splash', () => screenIs(driver, 'splash'), 30000);
-  await driver.run('document.querySelector(\'[data-screen="splash"]\').click(); return true;');
-  await eventually('the login screen', () => screenIs(driver, 'login'));
-  for (const digit of '2468') await click(driver, digit, '[data-testid="pin-keypad"]');
-  await eventually('the main screen', () => screenIs(driver, 'main'), 30000);
-}
 
 /** The text in windows-1256 bytes, built from the decoder's own table. */
 function windows1256(text) {
@@ -115,7 +67,7 @@ try {
   await eventually('the customers page', async () => (await pageText(driver, '[data-testid="customer-cards"]')).includes(CUSTOMER.name), 30000);
 
   await test('the list of customers is shown', async () => {
-    await settleAndShoot(driver, 'customers-list.png');
+    await settleAndShoot(driver, artifacts, 'customers-list.png');
   });
 
   await test('a payment received through the profile is stored with its allocations and audit rows', async () => {
@@ -124,12 +76,12 @@ try {
       CUSTOMER.name,
     );
     await eventually('the profile', async () => (await pageText(driver, '[data-testid="customer-profile"]')).includes(CUSTOMER.customerCode));
-    await settleAndShoot(driver, 'customers-profile.png');
+    await settleAndShoot(driver, artifacts, 'customers-profile.png');
     await click(driver, 'تسجيل دفعة مقبوضة');
     await eventually('the payment dialog', async () => (await pageText(driver, '[data-testid="payment-dialog"]')) !== '');
     await fill(driver, '[data-testid="payment-dialog"] input[placeholder="مثال: 120.00"]', '60');
     await fill(driver, '[data-testid="payment-dialog"] input[placeholder="مثال: HW-41142211"]', 'HW-1');
-    await settleAndShoot(driver, 'customers-payment-dialog.png');
+    await settleAndShoot(driver, artifacts, 'customers-payment-dialog.png');
     await click(driver, 'تسجيل وتوزيع آلي', '[data-testid="payment-dialog"]');
     await toastShown(driver, 'تم قبض الدفعة وتوزيعها تلقائياً على 2 مستحقات بنجاح!');
 
@@ -158,7 +110,7 @@ try {
     await fill(driver, '[data-testid="contacts-import"] textarea', read.value);
     await click(driver, 'تحليل ومعاينة', '[data-testid="contacts-import"]');
     await eventually('the preview', async () => (await pageText(driver, '[data-testid="import-summary"]')).includes('1 محدد للاستيراد'));
-    await settleAndShoot(driver, 'customers-import-preview.png');
+    await settleAndShoot(driver, artifacts, 'customers-import-preview.png');
     await click(driver, 'استيراد 1 جهة', '[data-testid="contacts-import"]');
     await toastShown(driver, 'تم استيراد 1 جهة جديدة بنجاح إلى دليل العملاء.');
     const rows = query(`SELECT name, mobile, city, customerSource FROM customers WHERE customerSource LIKE 'استيراد دفعة%'`);

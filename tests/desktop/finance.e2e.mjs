@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { click, logInAsOwner, settleAndShoot, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -24,40 +25,6 @@ const program = wrappedProgram(work, binary);
 const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_FIRST_OWNER_PIN: '2468', ...program.env };
 
 const query = (sql) => JSON.parse(execFileSync('sqlite3', ['-json', database, sql], { encoding: 'utf8' }).trim() || '[]');
-const screenIs = (driver, name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`);
-
-const click = (driver, label, scope = 'body') =>
-  eventually(`the button "${label}"`, () =>
-    driver.run(
-      `const b = Array.from(document.querySelectorAll(arguments[1] + ' button')).find((b) => b.innerText.includes(arguments[0]));
-       if (!b || b.disabled) return false;
-       b.click();
-       return true;`,
-      label,
-      scope,
-    ),
-  );
-
-const toastShown = (driver, text) =>
-  eventually(`the toast "${text}"`, () =>
-    driver.run('return Array.from(document.querySelectorAll("[data-toast-id]")).some((t) => t.innerText.includes(arguments[0]));', text),
-  );
-
-async function settleAndShoot(driver, name) {
-  await driver.runAsync(`
-    await document.fonts.ready;
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    await new Promise((r) => setTimeout(r, 600));`);
-  await driver.saveScreenshot(join(artifacts, name));
-}
-
-async function logInAsOwner(driver) {
-  await eventually('the splash', () => screenIs(driver, 'splash'), 30000);
-  await driver.run('document.querySelector(\'[data-screen="splash"]\').click(); return true;');
-  await eventually('the login screen', () => screenIs(driver, 'login'));
-  for (const digit of '2468') await click(driver, digit, '[data-testid="pin-keypad"]');
-  await eventually('the main screen', () => screenIs(driver, 'main'), 30000);
-}
 
 // What the run may bill: renewable subscriptions, active or under way, on a recurring service.
 const ELIGIBLE = `SELECT cs.id FROM customerServices cs JOIN serviceDefinitions d ON d.id = cs.serviceDefinitionId
@@ -82,7 +49,7 @@ try {
   await eventually('the finance page', () => driver.run('return !!document.querySelector(\'[data-testid="receivable-row"]\');'), 30000);
 
   await test('the four lists are shown', async () => {
-    await settleAndShoot(driver, 'finance-receivables.png');
+    await settleAndShoot(driver, artifacts, 'finance-receivables.png');
     for (const [list, row, file] of [
       ['cash_in', 'cash-in-row', 'finance-cash-in.png'],
       ['payables', 'payable-row', 'finance-payables.png'],
@@ -92,7 +59,7 @@ try {
       await eventually(`the ${list} list`, () =>
         driver.run('return !!document.querySelector(arguments[0]) || !!document.querySelector(\'[data-testid="finance-empty"]\');', `[data-testid="${row}"]`),
       );
-      await settleAndShoot(driver, file);
+      await settleAndShoot(driver, artifacts, file);
     }
     await driver.run('document.querySelector(\'[data-testid="list-receivables"]\').click(); return true;');
   });
@@ -132,7 +99,7 @@ try {
     await click(driver, 'توليد فواتير التجديد الدورية');
     await toastShown(driver, 'لا توجد اشتراكات متجددة تحتاج لتوليد فواتير جديدة');
     assert(query('SELECT COUNT(*) AS n FROM financialObligations')[0].n === count, 'the second run wrote obligations');
-    await settleAndShoot(driver, 'finance-after-run.png');
+    await settleAndShoot(driver, artifacts, 'finance-after-run.png');
   });
 } finally {
   await driver?.quit();

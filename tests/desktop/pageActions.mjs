@@ -1,0 +1,54 @@
+// What the desktop suites do on the page through WebDriver: find screens and
+// text, press buttons, type into fields, wait for toasts, log in as the owner,
+// and keep screenshots once the page has settled.
+import { join } from 'node:path';
+import { eventually } from './webdriver.mjs';
+
+export const screenIs = (driver, name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`);
+export const pageText = (driver, selector) => driver.run('const e = document.querySelector(arguments[0]); return e ? e.innerText : "";', selector);
+
+/** Clicks the first button inside `scope` whose text contains `label`, once it is enabled. */
+export const click = (driver, label, scope = 'body') =>
+  eventually(`the button "${label}"`, () =>
+    driver.run(
+      `const b = Array.from(document.querySelectorAll(arguments[1] + ' button')).find((b) => b.innerText.includes(arguments[0]));
+       if (!b || b.disabled) return false;
+       b.click();
+       return true;`,
+      label,
+      scope,
+    ),
+  );
+
+/** Types into a React-held field as a user would: the value, then an input event. */
+export const fill = (driver, selector, value) =>
+  driver.run(
+    `const e = document.querySelector(arguments[0]);
+     const proto = e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, 'value').set.call(e, arguments[1]);
+     e.dispatchEvent(new Event('input', { bubbles: true }));
+     return true;`,
+    selector,
+    value,
+  );
+
+export const toastShown = (driver, text) =>
+  eventually(`the toast "${text}"`, () =>
+    driver.run('return Array.from(document.querySelectorAll("[data-toast-id]")).some((t) => t.innerText.includes(arguments[0]));', text),
+  );
+
+export async function settleAndShoot(driver, artifacts, name) {
+  await driver.runAsync(`
+    await document.fonts.ready;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    await new Promise((r) => setTimeout(r, 600));`);
+  await driver.saveScreenshot(join(artifacts, name));
+}
+
+export async function logInAsOwner(driver) {
+  await eventually('the splash', () => screenIs(driver, 'splash'), 30000);
+  await driver.run('document.querySelector(\'[data-screen="splash"]\').click(); return true;');
+  await eventually('the login screen', () => screenIs(driver, 'login'));
+  for (const digit of '2468') await click(driver, digit, '[data-testid="pin-keypad"]');
+  await eventually('the main screen', () => screenIs(driver, 'main'), 30000);
+}
