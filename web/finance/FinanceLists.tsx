@@ -87,12 +87,14 @@ export function ReceivablesList({ rows, customers, currencies, allocations, busy
         const open = remaining > 0 && ob.status !== 'cancelled';
         return (
           <tr key={ob.id} data-testid="receivable-row" data-id={ob.id}>
-            <td className={`${TD} font-bold text-slate-800`}>{nameOf(customers, ob.customerId)}</td>
-            <td className={TD}>
+            <td className={`${TD} min-w-[120px] font-bold text-slate-800`}>{nameOf(customers, ob.customerId)}</td>
+            <td className={`${TD} min-w-[240px]`}>
               <div>{ob.description}</div>
-              <div className="mt-1 text-xs text-slate-400" dir="ltr">
-                <span dir="rtl">{T.reference}</span>
-                {ob.id}
+              <div className="mt-1 text-xs text-slate-400">
+                {T.reference}
+                <span dir="ltr" className="inline-block break-all font-mono">
+                  {ob.id}
+                </span>
               </div>
             </td>
             <td className={MONEY}>{money(ob.amountMinor)}</td>
@@ -168,7 +170,7 @@ export function CashInList({
             <td className={TD}>{cashInMethodLabel(String(p.paymentMethod))}</td>
             <td className={TD}>{p.referenceNumber || T.missing}</td>
             <td className={`${TD} whitespace-nowrap`}>{formatDate(p.paymentDate)}</td>
-            <td className={TD}>{p.notes || T.missing}</td>
+            <td className={`${TD} min-w-[160px]`}>{p.notes || T.missing}</td>
           </tr>
         );
       })}
@@ -194,7 +196,7 @@ export function PayablesList({ rows, currencies, paymentsMade, onPay, onDelete }
         return (
           <tr key={p.id} data-testid="payable-row" data-id={p.id}>
             <td className={`${TD} whitespace-nowrap font-bold text-slate-800`}>{payableCategoryLabel(p.category)}</td>
-            <td className={TD}>{p.description}</td>
+            <td className={`${TD} min-w-[200px]`}>{p.description}</td>
             <td className={MONEY}>{money(p.amountMinor)}</td>
             <td className={`${MONEY} text-emerald-700`} data-testid="paid">
               {money(payablePaid(p.id, paymentsMade))}
@@ -264,7 +266,7 @@ export function CashOutList({
           <td className={TD}>{cashOutMethodLabel(String(m.paymentMethod))}</td>
           <td className={TD}>{m.referenceNumber || T.missing}</td>
           <td className={`${TD} whitespace-nowrap`}>{formatDate(m.paymentDate)}</td>
-          <td className={TD}>{m.notes || T.missing}</td>
+          <td className={`${TD} min-w-[160px]`}>{m.notes || T.missing}</td>
         </tr>
       ))}
     </Table>

@@ -53,6 +53,11 @@ export function cashInMethodLabel(method: string): string {
       return 'نقداً كاش';
     case 'hawala':
       return 'حوالة هرم/فؤاد';
+    // Stored methods this page does not offer still read in Arabic.
+    case 'western_union':
+      return 'ويسترن يونيون';
+    case 'other':
+      return 'أخرى';
     default:
       return method;
   }
