@@ -66,6 +66,19 @@ GdkPixbuf* icon_pixbuf(const config::IconPixels& pixels) {
     return pixbuf;
 }
 
+// The splash's dark (#020617): the window and the web view show it from the
+// first frame, so nothing light flashes before the page paints.
+constexpr GdkRGBA kStartupBackground{2 / 255.0, 6 / 255.0, 23 / 255.0, 1.0};
+constexpr const char* kWindowCss = "window { background-color: #020617; }";
+
+void paint_window_dark(GtkWindow* window) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kWindowCss, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
 std::string data_folder(const char* base) {
     GString_ path(g_build_filename(base, "com.norvixlabs.zelvora", "WebView", nullptr));
     return path.get();
@@ -102,6 +115,7 @@ GtkMainWindow::GtkMainWindow(GtkApplication* app, WindowOptions options, Opener&
         g_object_unref(icon);
     }
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    paint_window_dark(window_);
 
     const std::string data_dir = data_folder(g_get_user_data_dir());
     const std::string cache_dir = data_folder(g_get_user_cache_dir());
@@ -141,6 +155,7 @@ GtkMainWindow::GtkMainWindow(GtkApplication* app, WindowOptions options, Opener&
                                          content_, "settings", settings, "is-controlled-by-automation",
                                          options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
+    webkit_web_view_set_background_color(view_, &kStartupBackground);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);

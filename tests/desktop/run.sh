@@ -17,6 +17,7 @@ desktop_build_automation "$BUILD"
 desktop_workdir zelvora-desktop
 
 cc -O1 -o "$WORK/xwindow" "$ROOT/tests/desktop/xwindow.c" $(pkg-config --cflags --libs x11)
+cc -O1 -o "$WORK/xframes" "$ROOT/tests/desktop/xframes.c" $(pkg-config --cflags --libs x11)
 desktop_start_display 90 140 "$WORK/xvfb.log"
 
 # Every suite gets its own bus and folders, so no instance or data of one is
@@ -29,7 +30,7 @@ for suite in "$ROOT/tests/desktop/e2e.mjs" "$ROOT"/tests/desktop/*.e2e.mjs; do
   (
     desktop_private_folders "$WORK/$name" &&
       desktop_private_bus node "$suite" --binary "$DESKTOP_TEST_BUILD/zelvora" --xwindow "$WORK/xwindow" \
-        --artifacts "$ARTIFACTS"
+        --xframes "$WORK/xframes" --artifacts "$ARTIFACTS"
   ) || status=1
 done
 exit $status

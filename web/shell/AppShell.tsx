@@ -163,7 +163,8 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
   };
 
   return (
-    <div className="min-h-screen bg-slate-100 text-slate-800" dir="rtl">
+    // Dark under the start-up and login screens, so no light frame shows while they are drawn.
+    <div className={`min-h-screen text-slate-800 ${screen === 'main' ? 'bg-slate-100' : 'bg-slate-950'}`} dir="rtl">
       {screen === 'loading' && <LoadingScreen />}
       {screen === 'splash' && <SplashScreen facilityName={facilityName} onDone={() => setScreen('login')} />}
       {screen === 'login' && <LoginScreen users={users} onLogin={login} storage={storage} />}

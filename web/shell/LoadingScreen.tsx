@@ -1,14 +1,16 @@
+// Shown from the first paint until the store is ready, in the splash's dark so
+// start-up moves from one dark screen to the next.
 import { LoaderCircle } from 'lucide-react';
 
 export function LoadingScreen() {
   return (
     <div
       data-screen="loading"
-      className="flex min-h-screen flex-col items-center justify-center gap-4 bg-slate-50 p-8 text-center text-slate-700"
+      className="flex min-h-screen flex-col items-center justify-center gap-4 bg-gradient-to-b from-slate-950 via-slate-900 to-slate-950 p-8 text-center text-white"
     >
-      <LoaderCircle className="h-12 w-12 animate-spin text-amber-500" aria-hidden />
+      <LoaderCircle className="h-12 w-12 animate-spin text-amber-400" aria-hidden />
       <h1 className="text-2xl font-bold">جاري تهيئة زلفورا...</h1>
-      <p className="text-sm text-slate-500">جاري مزامنة قاعدة البيانات المحلية ومسح قواعد العمل.</p>
+      <p className="text-sm text-slate-300">جاري مزامنة قاعدة البيانات المحلية ومسح قواعد العمل.</p>
     </div>
   );
 }

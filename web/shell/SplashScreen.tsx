@@ -33,12 +33,22 @@ export function SplashScreen({ facilityName, onDone }: SplashScreenProps) {
   };
 
   useEffect(() => {
-    const started = performance.now();
-    const ticker = setInterval(() => {
-      setProgress(Math.min(1, (performance.now() - started) / SPLASH_DURATION_MS));
-    }, PROGRESS_TICK_MS);
-    const timer = setTimeout(finish, SPLASH_DURATION_MS);
+    // Counted from the frame after the splash's first one, when it is known to
+    // be on screen, not from when it was made.
+    let ticker: ReturnType<typeof setInterval> | undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(start);
+    });
+    function start() {
+      const started = performance.now();
+      ticker = setInterval(() => {
+        setProgress(Math.min(1, (performance.now() - started) / SPLASH_DURATION_MS));
+      }, PROGRESS_TICK_MS);
+      timer = setTimeout(finish, SPLASH_DURATION_MS);
+    }
     return () => {
+      cancelAnimationFrame(frame);
       clearInterval(ticker);
       clearTimeout(timer);
     };
@@ -121,7 +131,7 @@ export function SplashScreen({ facilityName, onDone }: SplashScreenProps) {
           />
         </div>
       </div>
-      <p className="absolute bottom-5 left-0 right-0 text-xs text-slate-500">
+      <p className="absolute bottom-5 left-0 right-0 text-xs text-slate-400">
         {MAKER_NOTICE} • انقر للتخطي
       </p>
     </div>

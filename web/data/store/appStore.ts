@@ -584,12 +584,15 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       const backend = deps.backendName ?? (globalThis as { __STORAGE_BACKEND__?: string }).__STORAGE_BACKEND__;
       toast(T.startupFailureText(backend, errorText(error)), 'error');
       failed = true;
+    }
+    // Once per page life, also after a failed start; that one's failure is the
+    // start-up's own and already on screen. Start-up is not over before it: the
+    // loading screen stays up through it, so the splash never waits on it.
+    try {
+      await queueScan(true, !failed);
     } finally {
       setState({ loading: false });
     }
-    // Once per page life, also after a failed start; that one's failure is the
-    // start-up's own and already on screen.
-    await queueScan(true, !failed);
   }
 
   const operations: AppOperations = {

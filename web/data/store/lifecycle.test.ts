@@ -71,6 +71,22 @@ describe('start-up', () => {
     expect(h.store.getState().loading).toBe(false);
   });
 
+  test('loading lasts through the first scan, so nothing after the loading screen waits on it', async () => {
+    const h = storeHarness();
+    const log = traced(h);
+    let readWhenReady: string[] | undefined;
+    h.store.subscribe(() => {
+      if (!h.store.getState().loading && readWhenReady === undefined) readWhenReady = [...log];
+    });
+
+    await h.store.start();
+    await settle(50);
+
+    expect(readWhenReady).toBeDefined();
+    const afterLoad = readWhenReady!.slice(readWhenReady!.indexOf('getSetting:news_cache'));
+    expect(afterLoad.filter((entry) => SCAN.includes(entry))).toEqual(SCAN);
+  });
+
   test('a database with one customer is not seeded and no welcome is shown', async () => {
     const h = storeHarness({ customers: [customer('cust-1')] });
     await h.store.start();
