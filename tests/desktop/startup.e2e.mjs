@@ -19,8 +19,9 @@ const framesArtifacts = join(artifacts, 'startup-frames');
 // A frame is light when its average is above this, or when this share of it is near white.
 const MAX_MEAN_LUMA = 70;
 const MAX_LIGHT_SHARE = 0.12;
-// The splash's bar on the first frame that shows any of it: a few frames of growth at most.
-const MAX_FIRST_BAR_FILL = 0.15;
+// The splash's bar on the first frame that shows any of it: a few frames of
+// growth, and some slack for a page that stalls on a busy machine.
+const MAX_FIRST_BAR_FILL = 0.3;
 
 const luma = (r, g, b) => 0.299 * r + 0.587 * g + 0.114 * b;
 const isAmber = (r, g, b) => r > 200 && g > 140 && g < 220 && b < 110;

@@ -51,7 +51,7 @@ export function Header({ pageLabel, currentUser, newNotifications, onOpenMenu, o
         >
           ؟
         </button>
-        <div className="text-left leading-tight" data-testid="header-user">
+        <div className="text-start leading-tight" data-testid="header-user">
           <div className="text-sm font-bold text-slate-800">مشغّل كـ: {currentUser.name}</div>
           <div className="text-xs text-slate-500" data-testid="header-role">
             {roleLabel(effectiveRole(currentUser)) ?? ''}
@@ -65,7 +65,8 @@ export function Header({ pageLabel, currentUser, newNotifications, onOpenMenu, o
           data-testid="logout-button"
           className="rounded-lg p-2 text-slate-500 hover:bg-red-50 hover:text-red-600"
         >
-          <LogOut className="h-5 w-5" aria-hidden />
+          {/* The arrow points out of the page, to the left in a right-to-left bar. */}
+          <LogOut className="h-5 w-5 rtl:-scale-x-100" aria-hidden />
         </button>
       </div>
     </header>

@@ -28,7 +28,7 @@ function MakerLink(props: { icon: LucideIcon; label: string; onClick: () => void
       <button
         type="button"
         onClick={props.onClick}
-        className="flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-right text-sm hover:bg-white/10"
+        className="flex w-full items-center gap-3 rounded-xl px-3 py-2 text-right text-sm hover:bg-white/10"
       >
         <Icon className="h-5 w-5 shrink-0" aria-hidden />
         <span className="flex-1">{props.label}</span>
@@ -46,9 +46,9 @@ export function Sidebar(props: SidebarProps) {
   return (
     <nav
       data-testid={isDrawer ? 'nav-drawer' : 'nav-sidebar'}
-      className="flex h-full w-72 flex-col overflow-y-auto bg-slate-900 text-slate-200"
+      className="flex h-full w-72 flex-col bg-slate-900 text-slate-200"
     >
-      <div className="flex items-center gap-3 border-b border-white/10 p-5">
+      <div className="flex shrink-0 items-center gap-3 border-b border-white/10 px-5 py-4">
         <img src={PRODUCT_LOGO_URL} alt="" className="h-11 w-11" draggable={false} />
         <div className="min-w-0 flex-1">
           <div className="text-lg font-black text-white">{APP_TITLE}</div>
@@ -66,13 +66,14 @@ export function Sidebar(props: SidebarProps) {
         )}
       </div>
 
-      <div className="flex-1 space-y-5 p-4">
+      {/* Only the list scrolls: the title and the foot stay in view on short windows. */}
+      <div className="min-h-0 flex-1 space-y-4 overflow-y-auto p-4">
         {NAV_GROUPS.map((group) => {
           const tabs = group.tabs.map((id) => byId.get(id)).filter((tab): tab is ShellTab => tab !== undefined);
           if (tabs.length === 0) return null;
           return (
             <div key={group.title} data-nav-group={group.title}>
-              <div className="mb-2 px-2 text-xs font-bold text-slate-500">{group.title}</div>
+              <div className="mb-1.5 px-2 text-xs font-bold text-slate-400">{group.title}</div>
               <ul className="space-y-1">
                 {tabs.map((tab) => {
                   const Icon = tab.icon;
@@ -85,7 +86,7 @@ export function Sidebar(props: SidebarProps) {
                         data-tab-id={tab.id}
                         aria-current={active ? 'page' : undefined}
                         onClick={() => props.onSelectTab(tab.id)}
-                        className={`flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-right text-sm transition ${
+                        className={`flex w-full items-center gap-3 rounded-xl px-3 py-2 text-right text-sm transition ${
                           active ? 'bg-amber-400 font-bold text-slate-900' : 'hover:bg-white/10'
                         }`}
                       >
@@ -106,7 +107,7 @@ export function Sidebar(props: SidebarProps) {
         })}
 
         <div data-nav-group="من نورفكس لابز">
-          <div className="mb-2 px-2 text-xs font-bold text-slate-500">من نورفكس لابز</div>
+          <div className="mb-1.5 px-2 text-xs font-bold text-slate-400">من نورفكس لابز</div>
           <ul className="space-y-1">
             <MakerLink icon={Newspaper} label="الأخبار والعروض" onClick={props.onOpenNews}>
               {newsUnread && (
@@ -130,7 +131,7 @@ export function Sidebar(props: SidebarProps) {
         </div>
       </div>
 
-      <div className="border-t border-white/10 p-4 text-xs text-slate-500">
+      <div className="shrink-0 border-t border-white/10 px-4 py-3 text-xs text-slate-400">
         <button
           type="button"
           onClick={props.onOpenAbout}

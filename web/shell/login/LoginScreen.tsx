@@ -214,14 +214,14 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
     <div
       data-screen="login"
       dir="rtl"
-      className="fixed inset-0 z-50 flex select-none flex-col items-center overflow-y-auto bg-gradient-to-b from-slate-950 via-slate-900 to-slate-950 px-4 py-10 text-white"
+      className="fixed inset-0 z-50 flex select-none flex-col items-center overflow-y-auto bg-gradient-to-b from-slate-950 via-slate-900 to-slate-950 px-4 py-10 text-white short:py-4"
     >
       <div className="my-auto flex w-full max-w-sm flex-col items-center">
-        <img src={PRODUCT_LOGO_URL} alt="" draggable={false} className="mb-4 h-20 w-20 drop-shadow-xl" />
-        <h1 className="text-3xl font-black">{APP_SHORT_NAME}</h1>
+        <img src={PRODUCT_LOGO_URL} alt="" draggable={false} className="mb-4 h-20 w-20 drop-shadow-xl short:mb-2 short:h-14 short:w-14" />
+        <h1 className="text-3xl font-black short:text-2xl">{APP_SHORT_NAME}</h1>
         <p className="mt-1 text-sm text-slate-400">{APP_TAGLINE}</p>
 
-        <div className="mt-8 w-full rounded-3xl border border-white/10 bg-white/5 p-6 shadow-2xl backdrop-blur">
+        <div className="mt-8 w-full rounded-3xl border border-white/10 bg-white/5 p-6 shadow-2xl backdrop-blur short:mt-4 short:p-5">
           {!selected ? (
             active.length === 0 ? (
               <p className="py-6 text-center text-slate-300" data-testid="no-active-users">
@@ -258,7 +258,7 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
                 type="button"
                 data-testid="selected-user"
                 onClick={() => selectUser(null)}
-                className="mx-auto mb-5 flex items-center gap-3 rounded-2xl px-3 py-2 transition hover:bg-white/10"
+                className="mx-auto mb-5 flex items-center gap-3 rounded-2xl px-3 py-2 transition hover:bg-white/10 short:mb-3"
               >
                 <span className="flex h-10 w-10 items-center justify-center rounded-full bg-amber-400/15 text-amber-300">
                   <UserRound className="h-5 w-5" aria-hidden />
@@ -287,7 +287,7 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
             type="button"
             onClick={() => setRecoveryOpen(true)}
             title="استعادة رمز الدخول عبر كود دعم موقّع"
-            className="mx-auto mt-6 flex items-center gap-1.5 text-sm text-slate-400 underline-offset-4 hover:text-amber-300 hover:underline"
+            className="mx-auto mt-6 flex items-center gap-1.5 text-sm text-slate-300 underline-offset-4 hover:text-amber-300 hover:underline short:mt-4"
           >
             <KeyRound className="h-4 w-4" aria-hidden />
             نسيت رمز الدخول؟

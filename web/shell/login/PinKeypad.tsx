@@ -11,11 +11,11 @@ export interface PinKeypadProps {
 }
 
 const KEY_CLASS =
-  'flex h-14 items-center justify-center rounded-2xl bg-white/10 text-2xl font-bold text-white transition hover:bg-white/20 active:scale-95 disabled:cursor-not-allowed disabled:opacity-40';
+  'flex h-14 short:h-12 items-center justify-center rounded-2xl bg-white/10 text-2xl font-bold text-white transition hover:bg-white/20 active:scale-95 disabled:cursor-not-allowed disabled:opacity-40';
 
 export function PinKeypad({ disabled, onDigit, onBackspace }: PinKeypadProps) {
   return (
-    <div dir="ltr" className="grid grid-cols-3 gap-3" data-testid="pin-keypad">
+    <div dir="ltr" className="grid grid-cols-3 gap-3 short:gap-2" data-testid="pin-keypad">
       {DIGITS.map((digit) => (
         <button key={digit} type="button" className={KEY_CLASS} disabled={disabled} onClick={() => onDigit(digit)}>
           {digit}
