@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram,
+  assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, typePin, wrappedProgram,
 } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -47,22 +47,6 @@ async function skipSplashToLogin(driver) {
   await eventually('the splash', () => screenIs(driver, 'splash'), 30000);
   await driver.run('document.querySelector(\'[data-screen="splash"]\').click(); return true;');
   await eventually('the login screen', () => screenIs(driver, 'login'));
-}
-
-async function typePin(driver, pin) {
-  for (const digit of pin) {
-    // Each key waits until the previous check has finished and the keys are enabled again.
-    await eventually(`key ${digit}`, () =>
-      driver.run(
-        `const key = Array.from(document.querySelectorAll('[data-testid="pin-keypad"] button'))
-           .find((b) => b.textContent.trim() === arguments[0]);
-         if (!key || key.disabled) return false;
-         key.click();
-         return true;`,
-        digit,
-      ),
-    );
-  }
 }
 
 const text = (driver, selector) =>

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test,
+  assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, typePin,
 } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -20,20 +20,6 @@ const WRONG_PIN = 'رمز الدخول غير صحيح، حاول مجدداً';
 mkdirSync(artifacts, { recursive: true });
 
 const screenIs = (driver, name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`);
-
-async function typePin(driver, pin) {
-  for (const digit of pin) {
-    await eventually(`key ${digit}`, () =>
-      driver.run(
-        `const key = Array.from(document.querySelectorAll('[data-testid="pin-keypad"] button'))
-           .find((b) => b.textContent.trim() === arguments[0]);
-         if (!key || key.disabled) return false;
-         key.click();
-         return true;`,
-        digit,
-      ));
-  }
-}
 
 /** Resizes the window and waits until the page has the new size. */
 async function resize(driver, width, height) {
@@ -87,11 +73,13 @@ try {
     let shown = '';
     await eventually('the wrong-PIN text', async () => {
       shown = await driver.run('return document.querySelector(\'[data-testid="login-error"]\').textContent;');
-      return shown.trim() === WRONG_PIN;
+      if (shown.trim() !== WRONG_PIN) return false;
+      // Taken while the text is up: the next key clears it.
+      await driver.saveScreenshot(join(artifacts, 'desktop-login-wrong-pin.png'));
+      return true;
     }).catch((err) => {
       throw new Error(`${err.message}; shown: "${shown}"`);
     });
-    await driver.saveScreenshot(join(artifacts, 'desktop-login-wrong-pin.png'));
   });
 
   await typePin(driver, '2468');

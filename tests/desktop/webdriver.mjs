@@ -51,6 +51,23 @@ export async function eventually(what, probe, timeoutMs = 20000, everyMs = 100) 
   throw new Error(`timed out waiting for ${what}`);
 }
 
+/** Types a PIN on the login keypad, each key once the previous check has let go of the keys. */
+export async function typePin(driver, pin) {
+  for (const digit of pin) {
+    // Each key waits until the previous check has finished and the keys are enabled again.
+    await eventually(`key ${digit}`, () =>
+      driver.run(
+        `const key = Array.from(document.querySelectorAll('[data-testid="pin-keypad"] button'))
+           .find((b) => b.textContent.trim() === arguments[0]);
+         if (!key || key.disabled) return false;
+         key.click();
+         return true;`,
+        digit,
+      ),
+    );
+  }
+}
+
 export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
