@@ -24,14 +24,14 @@ import {
   payableStatusLabel,
 } from './financeTexts';
 
-const TH = 'px-3 py-3 text-right text-xs font-bold text-slate-500 whitespace-nowrap';
+const TH = 'px-3 py-3 text-right align-bottom text-xs font-bold text-slate-500';
 const TD = 'px-3 py-3 align-top text-sm text-slate-700';
 const MONEY = `${TD} whitespace-nowrap font-semibold tabular-nums`;
 
 function Table({ testId, headings, empty, children, count }: { testId: string; headings: string[]; empty: string; count: number; children: ReactNode }) {
   return (
     <div className="overflow-x-auto rounded-2xl border border-slate-200 bg-white shadow-sm" data-testid={testId}>
-      <table className="w-full min-w-[900px] border-collapse">
+      <table className="w-full min-w-[860px] border-collapse">
         <thead className="bg-slate-50">
           <tr>
             {headings.map((heading) => (
@@ -54,6 +54,18 @@ function Table({ testId, headings, empty, children, count }: { testId: string; h
         </tbody>
       </table>
     </div>
+  );
+}
+
+/** The SYP figure, and under it the amount in its own currency when there is one. */
+function Money({ text }: { text: string }) {
+  const cut = text.indexOf(' (');
+  if (cut < 0) return <>{text}</>;
+  return (
+    <>
+      <div>{text.slice(0, cut)}</div>
+      <div className="text-xs font-normal text-slate-500">{text.slice(cut + 1)}</div>
+    </>
   );
 }
 
@@ -88,7 +100,7 @@ export function ReceivablesList({ rows, customers, currencies, allocations, busy
         return (
           <tr key={ob.id} data-testid="receivable-row" data-id={ob.id}>
             <td className={`${TD} min-w-[120px] font-bold text-slate-800`}>{nameOf(customers, ob.customerId)}</td>
-            <td className={`${TD} min-w-[240px]`}>
+            <td className={`${TD} min-w-[200px]`}>
               <div>{ob.description}</div>
               <div className="mt-1 text-xs text-slate-400">
                 {T.reference}
@@ -97,12 +109,12 @@ export function ReceivablesList({ rows, customers, currencies, allocations, busy
                 </span>
               </div>
             </td>
-            <td className={MONEY}>{money(ob.amountMinor)}</td>
+            <td className={MONEY}><Money text={money(ob.amountMinor)} /></td>
             <td className={`${MONEY} text-emerald-700`} data-testid="paid">
-              {money(ob.amountMinor - remaining)}
+              <Money text={money(ob.amountMinor - remaining)} />
             </td>
             <td className={`${MONEY} text-rose-700`} data-testid="remaining">
-              {money(remaining)}
+              <Money text={money(remaining)} />
             </td>
             <td className={`${TD} whitespace-nowrap`}>{formatDate(ob.dueDate)}</td>
             <td className={TD}>
@@ -163,9 +175,9 @@ export function CashInList({
         return (
           <tr key={p.id} data-testid="cash-in-row" data-id={p.id}>
             <td className={`${TD} font-bold text-slate-800`}>{nameOf(customers, p.customerId)}</td>
-            <td className={MONEY}>{money(p.amountMinor)}</td>
+            <td className={MONEY}><Money text={money(p.amountMinor)} /></td>
             <td className={`${MONEY} ${free > 0 ? 'text-amber-700' : 'text-emerald-700'}`} data-testid="unallocated">
-              {free > 0 ? money(free) : T.fullyAllocated}
+              {free > 0 ? <Money text={money(free)} /> : T.fullyAllocated}
             </td>
             <td className={TD}>{cashInMethodLabel(String(p.paymentMethod))}</td>
             <td className={TD}>{p.referenceNumber || T.missing}</td>
@@ -197,9 +209,9 @@ export function PayablesList({ rows, currencies, paymentsMade, onPay, onDelete }
           <tr key={p.id} data-testid="payable-row" data-id={p.id}>
             <td className={`${TD} whitespace-nowrap font-bold text-slate-800`}>{payableCategoryLabel(p.category)}</td>
             <td className={`${TD} min-w-[200px]`}>{p.description}</td>
-            <td className={MONEY}>{money(p.amountMinor)}</td>
+            <td className={MONEY}><Money text={money(p.amountMinor)} /></td>
             <td className={`${MONEY} text-emerald-700`} data-testid="paid">
-              {money(payablePaid(p.id, paymentsMade))}
+              <Money text={money(payablePaid(p.id, paymentsMade))} />
             </td>
             <td className={`${TD} whitespace-nowrap`}>{formatDate(p.dueDate)}</td>
             <td className={TD}>
@@ -262,7 +274,9 @@ export function CashOutList({
             {m.id}
           </td>
           <td className={TD}>{payables.find((p) => p.id === m.payableId)?.description ?? T.missing}</td>
-          <td className={MONEY}>{formatAmountInSyp(m.amountMinor, m.currencyCode, currencies, m.exchangeRate)}</td>
+          <td className={MONEY}>
+            <Money text={formatAmountInSyp(m.amountMinor, m.currencyCode, currencies, m.exchangeRate)} />
+          </td>
           <td className={TD}>{cashOutMethodLabel(String(m.paymentMethod))}</td>
           <td className={TD}>{m.referenceNumber || T.missing}</td>
           <td className={`${TD} whitespace-nowrap`}>{formatDate(m.paymentDate)}</td>
