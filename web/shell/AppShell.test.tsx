@@ -117,6 +117,28 @@ describe('tabs by role', () => {
   });
 });
 
+describe('logging out', () => {
+  it('shows the login screen only with the users as stored at logout, never the list read at start', async () => {
+    const owner = user('o', 'owner', '1111');
+    let stored: User[] = [owner];
+    let answer: ((users: User[]) => void) | undefined;
+    const storage = {
+      ...memoryStorage([owner]),
+      getAll: () => (answer ? new Promise<User[]>((resolve) => (answer = resolve)) : Promise.resolve(stored)),
+    } as unknown as StorageAdapter;
+    mount(storage);
+    await logIn('1111');
+    // Meanwhile a PIN was chosen and a user added; the next read is held back.
+    stored = [{ ...owner, pin_hash: 'changed' }, user('r', 'reception', '2222')];
+    answer = () => {};
+    fireEvent.click(screen.getByTestId('logout-button'));
+    await act(async () => {});
+    expect(document.querySelector('[data-screen="login"]')).toBeNull();
+    await act(async () => answer!(stored));
+    await waitFor(() => expect(screen.getAllByTestId('user-card')).toHaveLength(2));
+  });
+});
+
 describe('window close requests', () => {
   let host: FakeHost;
   installFakeHostEachTest((fake) => (host = fake));

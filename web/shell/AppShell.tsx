@@ -130,8 +130,11 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
     setCurrentUser(null);
     setActiveTab('dashboard');
     setDrawerOpen(false);
-    setScreen('login');
-    loadUsers().catch(() => {});
+    // The login screen waits for the users as stored now: a stale list would still show an owner
+    // who has just chosen a first PIN as having none and ask for one again.
+    loadUsers()
+      .catch(() => {})
+      .finally(() => setScreen('login'));
   };
 
   const selectTab = (tab: TabId) => {
