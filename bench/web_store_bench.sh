@@ -7,10 +7,18 @@
 #
 # Usage: bench/web_store_bench.sh [build-dir]   (default: build)
 # Env:   ROUNDS (runs per measure, best and median printed, default 5)
+#
+# The same reads and writes are then timed inside the real program's page (the
+# desktop benchmark set-up: the build with WebDriver automation, Xvfb, a private
+# session bus) and printed beside them; DESKTOP=0 leaves that part out.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$ROOT/tests/desktop/session.sh"
 
-bench_find_driver "${1:-}"
+if [ "${DESKTOP:-1}" != 0 ]; then desktop_rerun_on_private_bus "$0" "$@"; fi
+
+BUILD="$(bench_build_dir "${1:-}")"
+bench_find_driver "$BUILD"
 bench_need_sqlite3
 bench_workdir
 bench_data_folder
@@ -42,4 +50,18 @@ done
 printf 'database file          %7.1f MB\n' "$(awk -v s="$(stat -c %s "$DB")" 'BEGIN { print s / 1048576 }')"
 
 bench_web_dir
-ZELVORA_IPC="$IPC" node ../bench/web_store_bench.mjs
+status=0
+ZELVORA_IPC="$IPC" node ../bench/web_store_bench.mjs || status=$?
+
+if [ "${DESKTOP:-1}" != 0 ]; then
+  desktop_build_automation "$BUILD" >/dev/null
+  trap 'desktop_stop_display; rm -rf "$WORK"' EXIT
+  desktop_display_unless_set 241 290 "$WORK/xvfb.log"
+  mkdir -p "$WORK/home" "$WORK/config" "$WORK/cache" "$WORK/runtime"
+  chmod 700 "$WORK/runtime"
+  # The data folder stays the one prepared above.
+  export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
+  node ../bench/web_store_desktop_bench.mjs --binary "$DESKTOP_TEST_BUILD/zelvora" --work "$WORK" --rounds "${ROUNDS:-5}"
+fi
+exit "$status"
+
