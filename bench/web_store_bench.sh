@@ -61,7 +61,8 @@ if [ "${DESKTOP:-1}" != 0 ]; then
   chmod 700 "$WORK/runtime"
   # The data folder stays the one prepared above.
   export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
-  node ../bench/web_store_desktop_bench.mjs --binary "$DESKTOP_TEST_BUILD/zelvora" --work "$WORK" --rounds "${ROUNDS:-5}"
+  node ../bench/web_store_desktop_bench.mjs --binary "$DESKTOP_TEST_BUILD/zelvora" --work "$WORK" --rounds "${ROUNDS:-5}" \
+    || echo "in the program's page: not measured (see the error above)"
 fi
 exit "$status"
 

@@ -54,9 +54,17 @@ const driver = await startProgramSession(program.script, { env: { ...process.env
 try {
   // The page's own start-up (its load of the same database) ends before the splash shows; its scan settles after.
   const shown = "return !!document.querySelector('[data-screen=splash], [data-screen=login]')";
-  await eventually('the splash or the login screen', async () => (await driver.run(shown)) || null, 120000, 200);
+  // Scripts fail while the page is still loading; those probes count as not yet.
+  await eventually('the splash or the login screen', async () => (await driver.run(shown).catch(() => null)) || null, 120000, 200);
   await new Promise((resolve) => setTimeout(resolve, 3000));
-  const answer = await driver.runAsync(MEASURE, rounds, AUDIT_ROWS_KEPT, BUSINESS_COLLECTIONS);
+  // Started here and polled: the measures take longer than a script call may wait.
+  await driver.run(
+    `const args = arguments; window.__storeBench = null;
+     (async () => { ${MEASURE} })().then((value) => (window.__storeBench = { value }), (error) => (window.__storeBench = { error: String(error) }));
+     return true;`,
+    rounds, AUDIT_ROWS_KEPT, BUSINESS_COLLECTIONS,
+  );
+  const answer = await eventually('the measures', () => driver.run('return window.__storeBench').catch(() => null), 300000, 250);
   if (answer.error) throw new Error(answer.error);
   const { load, customer, obligation } = answer.value;
   console.log(`in the program's page: start-up load median ${median(load).toFixed(0)} ms, createEntity of a customer ${median(customer).toFixed(0)} ms, of an obligation ${median(obligation).toFixed(0)} ms`);
