@@ -1,6 +1,7 @@
 // Shown from the first paint until the store is ready, in the splash's dark so
 // start-up moves from one dark screen to the next.
 import { LoaderCircle } from 'lucide-react';
+import { PRODUCT_LOGO_URL } from './branding';
 
 export function LoadingScreen() {
   return (
@@ -8,7 +9,9 @@ export function LoadingScreen() {
       data-screen="loading"
       className="flex min-h-screen flex-col items-center justify-center gap-4 bg-gradient-to-b from-slate-950 via-slate-900 to-slate-950 p-8 text-center text-white"
     >
-      <LoaderCircle className="h-12 w-12 animate-spin text-amber-400" aria-hidden />
+      {/* The web view paints nothing of a page until it shows an image or enough text: the logo is that image. */}
+      <img src={PRODUCT_LOGO_URL} alt="" draggable={false} className="h-20 w-20 drop-shadow-xl" />
+      <LoaderCircle className="h-8 w-8 animate-spin text-amber-400" aria-hidden />
       <h1 className="text-2xl font-bold">جاري تهيئة زلفورا...</h1>
       <p className="text-sm text-slate-300">جاري مزامنة قاعدة البيانات المحلية ومسح قواعد العمل.</p>
     </div>
