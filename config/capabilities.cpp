@@ -36,7 +36,7 @@ constexpr Capability kEntries[] = {
     {"tray:set_show_menu_on_left_click"}, {"tray:set_temp_dir_path"}, {"tray:set_title"},
     {"tray:set_tooltip"}, {"tray:set_visible"},
     // web views
-    {"webview:list"}, {"webview:position"}, {"webview:size"}, {"webview:toggle_devtools"},
+    {"webview:list"}, {"webview:position"}, {"webview:size"}, {"webview:toggle_devtools"}, {"webview:print"},
     // windows: 27 queries, then three actions
     {"window:list"}, {"window:scale_factor"}, {"window:inner_position"},
     {"window:outer_position"}, {"window:inner_size"}, {"window:outer_size"},

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TEST(CapabilitySetTest, TableHasItsEntriesPerService) {
     const CapabilitySet& set = capability_set();
     EXPECT_EQ(set.window_pattern, "main");
-    EXPECT_EQ(set.entries.size(), 131u);
+    EXPECT_EQ(set.entries.size(), 132u);
     std::set<std::string_view> unique;
     std::map<std::string, int> per_service;
     for (const Capability& entry : set.entries) {
@@ -24,7 +24,7 @@ TEST(CapabilitySetTest, TableHasItsEntriesPerService) {
     }
     EXPECT_EQ(per_service, (std::map<std::string, int>{
                                {"app", 8},          {"event", 4},      {"image", 5},   {"menu", 22},
-                               {"path", 8},         {"resources", 1},  {"tray", 12},   {"webview", 4},
+                               {"path", 8},         {"resources", 1},  {"tray", 12},   {"webview", 5},
                                {"window", 30},      {"dialog", 3},     {"fs", 9},      {"notification", 16},
                                {"opener", 2},       {"autostart", 3},  {"updater", 4},
                            }));

@@ -209,6 +209,11 @@ void PageBridge::run_service(const std::string& name, const json& args, ReplyFn 
     } else if (name == "opener:reveal_item_in_dir") {
         const std::string error = services_.opener->reveal(text_arg(args, "path"));
         error.empty() ? null_reply() : reply(error_reply(error));
+    } else if (name == "webview:print") {
+        // The page's own window.print() does not reach the toolkit here; the
+        // host prints the web view itself (print dialog, A4).
+        services_.window->print();
+        null_reply();
     } else if (name == "updater:check") {
         updater_check(std::move(reply));
     } else if (name == "updater:download_and_install") {

@@ -117,6 +117,9 @@ constexpr const char* kScript = R"JS((() => {
       getName: () => svc('app:name'),
       getVersion: () => svc('app:version'),
     }),
+    webview: Object.freeze({
+      print: () => svc('webview:print'),
+    }),
     opener: Object.freeze({
       openUrl: (url) => svc('opener:open_url', { url: String(url) }),
       revealItemInDir: (path) => svc('opener:reveal_item_in_dir', { path: String(path) }),

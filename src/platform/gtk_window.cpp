@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -277,6 +278,36 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 
 GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+#ifdef ZELVORA_AUTOMATION
+namespace {
+// Test builds under automation print straight to numbered PDF files in the
+// folder named by ZELVORA_TEST_PRINT_DIR: a modal dialog cannot be driven.
+bool print_to_test_folder(WebKitPrintOperation* operation) {
+    const char* folder = std::getenv("ZELVORA_TEST_PRINT_DIR");
+    if (!folder || !*folder) return false;
+    static int printed = 0;
+    const std::string path = std::string(folder) + "/print-" + std::to_string(++printed) + ".pdf";
+    GString_ uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!uri.get()) return false;
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    // Kept alive until the file is written.
+    g_object_ref(operation);
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }), nullptr);
+    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer) {
+                         std::fprintf(stderr, "Printing failed: %s\n", error ? error->message : "unknown");
+                     }),
+                     nullptr);
+    webkit_print_operation_print(operation);
+    return true;
+}
+}  // namespace
+#endif
+
 gboolean GtkMainWindow::on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self_ptr) {
     auto* self = static_cast<GtkMainWindow*>(self_ptr);
     GtkPageSetup* setup = gtk_page_setup_new();
@@ -284,7 +315,11 @@ gboolean GtkMainWindow::on_print(WebKitWebView*, WebKitPrintOperation* operation
     gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
     gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
     webkit_print_operation_set_page_setup(operation, setup);
-    webkit_print_operation_run_dialog(operation, self->window_);
+    bool printed = false;
+#ifdef ZELVORA_AUTOMATION
+    printed = self->options_.automation && print_to_test_folder(operation);
+#endif
+    if (!printed) webkit_print_operation_run_dialog(operation, self->window_);
     gtk_paper_size_free(a4);
     g_object_unref(setup);
     return TRUE;

@@ -52,3 +52,15 @@ export async function logInAsOwner(driver) {
   for (const digit of '2468') await click(driver, digit, '[data-testid="pin-keypad"]');
   await eventually('the main screen', () => screenIs(driver, 'main'), 30000);
 }
+
+/** Clicks the element matching `selector`, once it is there. */
+export const clickElement = (driver, selector) =>
+  eventually(`the element ${selector}`, () =>
+    driver.run('const e = document.querySelector(arguments[0]); if (!e) return false; e.click(); return true;', selector),
+  );
+
+/** Opens a tab from the sidebar and waits for its page. */
+export async function openTab(driver, tabId) {
+  await clickElement(driver, `[data-tab-id="${tabId}"]`);
+  await eventually(`the page ${tabId}`, () => driver.run('return !!document.querySelector(arguments[0]);', `[data-page="${tabId}"]`), 30000);
+}

@@ -78,6 +78,11 @@ export interface ZelvoraBridge {
     getName(): Promise<string>;
     getVersion(): Promise<string>;
   };
+  /** Absent in hosts that print through the page's own window.print(). */
+  webview?: {
+    /** Prints the page through the host's print dialog. */
+    print(): Promise<void>;
+  };
   opener: {
     openUrl(url: string): Promise<void>;
     revealItemInDir(path: string): Promise<void>;
@@ -175,3 +180,10 @@ export const updater = {
   /** Resolves with the offered update, or null when there is none. */
   check: () => call((b) => b.updater.check()),
 };
+
+/** Prints the page: through the desktop host's print operation, else the browser's own. */
+export async function printPage(): Promise<void> {
+  const print = getBridge()?.webview?.print;
+  if (print) await print();
+  else window.print();
+}

@@ -83,9 +83,7 @@ export function DashboardPage({ setActiveTab, onOpenProducts }: DashboardPagePro
 
       <div className="flex flex-wrap items-center justify-between gap-3 rounded-2xl border border-indigo-200 bg-indigo-50 p-4">
         <div className="flex items-center gap-3">
-          <span className="text-2xl" aria-hidden>
-            🚀
-          </span>
+          <Rocket className="h-7 w-7 shrink-0 text-indigo-700" aria-hidden />
           <div>
             <p className="font-bold text-indigo-950">منتجات نورفكس لابز الأخرى</p>
             <p className="text-sm text-indigo-900">أنظمة وتطبيقات جديدة لخدمة عملك — اكتشفها دون مغادرة التطبيق.</p>

@@ -2,6 +2,7 @@
 // that one to paper (see print.css).
 import { Printer } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
+import { printPage } from '../../data/host';
 import { appStorage } from '../../data/storage/appStorage';
 import { useApp } from '../../data/store/useApp';
 import { HelpButton } from '../../shell/helpers/HelpButton';
@@ -77,7 +78,7 @@ export function ReportsPage() {
           </label>
           <button
             type="button"
-            onClick={() => window.print()}
+            onClick={() => void printPage().catch((error) => console.error('[ReportsPage] printing failed', error))}
             data-testid="print-report"
             className="flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-800"
           >
