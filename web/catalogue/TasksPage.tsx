@@ -194,7 +194,7 @@ export function TasksPage() {
             return (
               <div key={column.key} data-testid={`task-column-${column.key}`} className={`min-w-0 rounded-2xl border-t-4 p-2 ${COLUMN[column.tone]}`}>
                 <div className="mb-2 flex items-center justify-between gap-1 px-1">
-                  <h3 className="truncate text-xs font-black text-slate-700" title={column.label}>
+                  <h3 className="text-xs font-black leading-5 text-slate-700">
                     {column.label}
                   </h3>
                   <span className="rounded-full bg-white px-2 text-xs font-bold text-slate-600">{inColumn.length}</span>

@@ -145,22 +145,18 @@ export function activationChanges(form: ActivationForm, currencies: readonly Cur
   ];
   const money = form.bill ? moneyEntry(form.amountText, form.currencyCode, form.rateText, currencies) : null;
   if (money) {
-    const obligation = {
-      id: newId(ID_PREFIX.obligation),
+    const obligation = obligationRecord({
       customerId: form.customerId,
       customerServiceId: serviceId,
       serviceCycleId: cycleId,
       type: 'setup',
       description: `تكلفة الدورة الأولى لخدمة: ${form.title}`,
-      amountMinor: money.amountMinor,
+      money,
       currencyCode: form.currencyCode,
-      ...(money.exchangeRate !== undefined ? { exchangeRate: money.exchangeRate } : {}),
       issueDate: form.startDate,
       dueDate: form.dueDate || form.startDate,
-      status: 'pending',
-      createdAt: now,
-      updatedAt: now,
-    };
+      now,
+    });
     changes.push({
       kind: 'create',
       collection: 'financialObligations',
@@ -169,6 +165,38 @@ export function activationChanges(form: ActivationForm, currencies: readonly Cur
     });
   }
   return changes;
+}
+
+/** A new pending obligation of a subscription's cycle. */
+function obligationRecord(fields: {
+  customerId: string;
+  customerServiceId: string;
+  serviceCycleId: string;
+  type: 'setup' | 'recurring';
+  description: string;
+  money: { amountMinor: number; exchangeRate?: number };
+  currencyCode: string;
+  issueDate: string;
+  dueDate: string;
+  now: string;
+}): Record<string, unknown> {
+  const { money, now, ...rest } = fields;
+  return {
+    id: newId(ID_PREFIX.obligation),
+    customerId: rest.customerId,
+    customerServiceId: rest.customerServiceId,
+    serviceCycleId: rest.serviceCycleId,
+    type: rest.type,
+    description: rest.description,
+    amountMinor: money.amountMinor,
+    currencyCode: rest.currencyCode,
+    ...(money.exchangeRate !== undefined ? { exchangeRate: money.exchangeRate } : {}),
+    issueDate: rest.issueDate,
+    dueDate: rest.dueDate,
+    status: 'pending',
+    createdAt: now,
+    updatedAt: now,
+  };
 }
 
 /** The subscription's cycles, in store order. */
@@ -219,22 +247,18 @@ export function renewalChanges(
   changes.push({
     kind: 'create',
     collection: 'financialObligations',
-    record: {
-      id: newId(ID_PREFIX.obligation),
+    record: obligationRecord({
       customerId: service.customerId,
       customerServiceId: service.id,
       serviceCycleId: cycleId,
       type: 'recurring',
       description: `تكلفة التجديد الدوري - الدورة رقم ${number} لخدمة: ${service.title}`,
-      amountMinor: money.amountMinor,
+      money,
       currencyCode: form.currencyCode,
-      ...(money.exchangeRate !== undefined ? { exchangeRate: money.exchangeRate } : {}),
       issueDate: form.startDate,
       dueDate: form.dueDate || form.startDate,
-      status: 'pending',
-      createdAt: now,
-      updatedAt: now,
-    },
+      now,
+    }),
     notes: `إنشاء مطالبة التجديد للدورة رقم ${number} بقيمة ${form.costText} ${form.currencyCode}`,
   });
   changes.push({
