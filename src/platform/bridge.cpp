@@ -1,9 +1,13 @@
 #include "platform/bridge.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <thread>
 
+#include "app/file_io.h"
+#include "app/text_files.h"
+#include "common/utf8.h"
 #include "config/capabilities.h"
 #include "db/json_values.h"
 
@@ -195,6 +199,10 @@ void PageBridge::run_service(const std::string& name, const json& args, ReplyFn 
         reply(ok_reply(json(settings_.version).dump()));
     } else if (name == "app:identifier") {
         reply(ok_reply(json(settings_.identifier).dump()));
+    } else if (name.starts_with("fs:")) {
+        fs_service(name, args, std::move(reply));
+    } else if (name.starts_with("path:")) {
+        path_service(name, args, std::move(reply));
     } else if (name.starts_with("dialog:")) {
         dialog_service(name, args, std::move(reply));
     } else if (name == "opener:open_url") {
@@ -274,6 +282,97 @@ void PageBridge::dialog_service(const std::string& name, const json& args, Reply
         }
     } else {
         (*shared)(error_reply(name + " is not available on this system"));
+    }
+}
+
+void PageBridge::fs_service(const std::string& name, const json& args, ReplyFn reply) {
+    namespace fs = std::filesystem;
+    const std::string given = text_arg(args, "path");
+    if (given.find('\0') != std::string::npos) {
+        reply(error_reply("forbidden path: the path holds a NUL character"));
+        return;
+    }
+    const fs::path path(given);
+    if (auto allowed = config::check_fs_path(name, path, settings_.scope_folders); !allowed) {
+        reply(error_reply(allowed.error()));
+        return;
+    }
+    // A link inside a scope folder may point outside it: judge where it leads too.
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec && resolved != path.lexically_normal()) {
+        if (auto allowed = config::check_fs_path(name, resolved, settings_.scope_folders); !allowed) {
+            reply(error_reply("forbidden path: " + given));
+            return;
+        }
+    }
+
+    if (name == "fs:exists") {
+        reply(ok_reply(fs::exists(fs::symlink_status(path, ec)) ? "true" : "false"));
+    } else if (name == "fs:mkdir") {
+        if (bool_arg(args, "recursive")) fs::create_directories(path, ec);
+        else fs::create_directory(path, ec);
+        ec ? reply(error_reply("failed to create folder " + given + ": " + ec.message())) : reply(ok_reply("null"));
+    } else if (name == "fs:read_dir") {
+        json entries = json::array();
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code type_ec;
+            const auto status = it->symlink_status(type_ec);
+            entries.push_back({{"name", it->path().filename().string()},
+                               {"isDirectory", fs::is_directory(status)},
+                               {"isFile", fs::is_regular_file(status)},
+                               {"isSymlink", fs::is_symlink(status)}});
+        }
+        ec ? reply(error_reply("failed to read folder " + given + ": " + ec.message()))
+           : reply(ok_reply(entries.dump(-1, ' ', false, json::error_handler_t::replace)));
+    } else if (name == "fs:read_text_file" || name == "fs:read_file") {
+        auto bytes = app::read_file_bytes(path, nullptr, app::kMaxImportFileBytes);
+        if (!bytes) {
+            reply(error_reply("failed to read file " + given + ": " + bytes.error()));
+        } else if (name == "fs:read_text_file") {
+            reply(ok_reply(json(utf8_lossy(bytes.value())).dump()));
+        } else {
+            json values = json::array();
+            for (unsigned char byte : bytes.value()) values.push_back(byte);
+            reply(ok_reply(values.dump()));
+        }
+    } else {
+        reply(error_reply(name + " is not available on this system"));
+    }
+}
+
+void PageBridge::path_service(const std::string& name, const json& args, ReplyFn reply) {
+    namespace fs = std::filesystem;
+    const fs::path path(text_arg(args, "path"));
+    const auto text = [&](const fs::path& value) { reply(ok_reply(json(value.string()).dump(-1, ' ', false, json::error_handler_t::replace))); };
+    if (name == "path:join" || name == "path:resolve") {
+        fs::path joined;
+        if (args.is_object() && args.contains("paths") && args["paths"].is_array()) {
+            for (const auto& part : args["paths"]) {
+                if (part.is_string()) joined /= part.get<std::string>();
+            }
+        }
+        if (name == "path:resolve") {
+            std::error_code ec;
+            joined = fs::absolute(joined, ec);
+        }
+        text(joined.lexically_normal());
+    } else if (name == "path:normalize") {
+        text(path.lexically_normal());
+    } else if (name == "path:dirname") {
+        text(path.parent_path());
+    } else if (name == "path:basename") {
+        std::string base = path.filename().string();
+        const std::string ext = text_arg(args, "ext");
+        if (!ext.empty() && base.size() > ext.size() && base.ends_with(ext)) base.resize(base.size() - ext.size());
+        text(base);
+    } else if (name == "path:extname") {
+        const std::string ext = path.extension().string();
+        ext.empty() ? reply(error_reply("the path has no extension")) : text(ext.substr(1));
+    } else if (name == "path:is_absolute") {
+        reply(ok_reply(path.is_absolute() ? "true" : "false"));
+    } else {
+        reply(error_reply(name + " is not available on this system"));
     }
 }
 

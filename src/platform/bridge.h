@@ -18,6 +18,7 @@
 
 #include "app/dispatcher.h"
 #include "app/updater.h"
+#include "config/capabilities.h"
 #include "platform/platform.h"
 
 namespace zelvora::platform {
@@ -38,6 +39,7 @@ struct BridgeSettings {
     std::string version;
     std::string identifier;
     app::updater::Settings updater;
+    config::ScopeFolders scope_folders;  // where the read-only file services may look
 };
 
 class PageBridge {
@@ -67,6 +69,8 @@ private:
     void run_command(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void run_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void dialog_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
+    void fs_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
+    void path_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void updater_check(ReplyFn reply);
     void updater_download_and_install(const nlohmann::json& args, ReplyFn reply);
 

@@ -26,6 +26,19 @@ namespace {
 
 constexpr int kFailureStatus = 101;
 
+// The folders the page's read-only file services may look in.
+config::ScopeFolders scope_folders() {
+    config::ScopeFolders folders;
+    const auto where = app::current_setup_locations();
+    if (where.user_app_dir) folders.app_data = where.user_app_dir.value();
+    if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) folders.documents = documents;
+    if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) folders.downloads = downloads;
+    if (const char* home = g_get_home_dir()) folders.home = home;
+    if (where.program_dir) folders.resources = *where.program_dir / "resources";
+    if (const char* home = g_get_home_dir()) folders.programs = std::filesystem::path(home) / ".local" / "bin";
+    return folders;
+}
+
 class DesktopApp final : public app::AppHandle {
 public:
     DesktopApp(config::AppContext context, std::vector<std::string> args, bool automation)
@@ -149,6 +162,7 @@ private:
         settings.updater.allow_plain_http = context_.config.updater.allow_plain_http;
         settings.updater.public_key = context_.config.updater.public_key;
         settings.updater.current_version = context_.config.version;
+        settings.scope_folders = scope_folders();
         bridge_ = std::make_unique<PageBridge>(std::move(settings), services);
         window_->set_bridge(bridge_.get());
 

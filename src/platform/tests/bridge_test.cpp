@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -139,6 +140,8 @@ protected:
         settings.product_name = "زلفورا";
         settings.version = "1.3.0";
         settings.identifier = "com.norvixlabs.zelvora";
+        settings.scope_folders.home = root_ / "home";
+        fs::create_directories(root_ / "home");
         Services services{&dialogs_, &opener_, &window_, &autostart_, &notifier_, &main_};
         bridge_ = std::make_unique<PageBridge>(settings, services);
     }
@@ -282,6 +285,67 @@ TEST_F(BridgeTest, ServicesOutsideTheCapabilitySetAreRefused) {
     EXPECT_FALSE(fs::exists(root_ / "x"));
     // Allowed but without an implementation here: a plain error, not a refusal.
     EXPECT_EQ(only(send(message("svc", "tray:new")))["error"], "tray:new is not available on this system");
+}
+
+TEST_F(BridgeTest, FileServicesReadOnlyInsideTheirScope) {
+    serve_commands();
+    const fs::path home = root_ / "home";
+    fs::create_directories(home / "docs");
+    { std::ofstream(home / "docs" / "note.txt") << "مرحبا"; }
+    { std::ofstream(root_ / "secret.txt") << "secret"; }
+    fs::create_symlink(root_ / "secret.txt", home / "docs" / "link.txt");
+
+    EXPECT_EQ(only(send(message("svc", "fs:exists", {{"path", (home / "docs" / "note.txt").string()}})))["value"], true);
+    EXPECT_EQ(only(send(message("svc", "fs:exists", {{"path", (home / "none").string()}})))["value"], false);
+    EXPECT_EQ(only(send(message("svc", "fs:read_text_file", {{"path", (home / "docs" / "note.txt").string()}})))["value"],
+              "مرحبا");
+    EXPECT_EQ(only(send(message("svc", "fs:read_file", {{"path", (home / "docs" / "note.txt").string()}})))["value"].size(),
+              10u);
+    const json listing = only(send(message("svc", "fs:read_dir", {{"path", (home / "docs").string()}})))["value"];
+    ASSERT_EQ(listing.size(), 2u) << listing;
+    EXPECT_EQ(only(send(message("svc", "fs:mkdir", {{"path", (home / "a" / "b").string()}, {"recursive", true}})))["ok"],
+              true);
+    EXPECT_TRUE(fs::is_directory(home / "a" / "b"));
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"fs:read_text_file", (root_ / "secret.txt").string()},        // outside every scope folder
+        {"fs:read_text_file", (home / ".." / "secret.txt").string()},  // climbing out
+        {"fs:read_text_file", (home / "docs" / "link.txt").string()},  // a link leading out
+        {"fs:read_text_file", "docs/note.txt"},                        // relative
+        {"fs:exists", (root_ / "secret.txt").string()},
+        {"fs:mkdir", (root_ / "made").string()},
+    };
+    for (const auto& [name, path] : refused) {
+        const json reply = only(send(message("svc", name, {{"path", path}})));
+        EXPECT_EQ(reply["ok"], false) << name << " " << path;
+        EXPECT_EQ(reply["error"], "forbidden path: " + path) << name;
+    }
+    EXPECT_FALSE(fs::exists(root_ / "made"));
+    // Pipes and devices are refused without waiting on them.
+    EXPECT_EQ(only(send(message("svc", "fs:read_file", {{"path", (home / "docs").string()}})))["ok"], false);
+}
+
+TEST_F(BridgeTest, PathServicesWorkOnTextAlone) {
+    serve_commands();
+    const struct {
+        std::string name;
+        json args;
+        json value;
+    } cases[] = {
+        {"path:join", {{"paths", {"/a", "b", "../c", "d.txt"}}}, "/a/c/d.txt"},
+        {"path:normalize", {{"path", "/a/./b//c/.."}}, "/a/b/"},
+        {"path:dirname", {{"path", "/a/b/c.json"}}, "/a/b"},
+        {"path:basename", {{"path", "/a/b/c.json"}}, "c.json"},
+        {"path:basename", {{"path", "/a/b/c.json"}, {"ext", ".json"}}, "c"},
+        {"path:extname", {{"path", "/a/b/c.tar.gz"}}, "gz"},
+        {"path:is_absolute", {{"path", "/a"}}, true},
+        {"path:is_absolute", {{"path", "a/b"}}, false},
+    };
+    for (const auto& c : cases) {
+        const json reply = only(send(message("svc", c.name, c.args)));
+        EXPECT_EQ(reply["value"], c.value) << c.name << " " << c.args << " " << reply;
+    }
+    EXPECT_EQ(only(send(message("svc", "path:extname", {{"path", "/a/b"}})))["ok"], false);
 }
 
 TEST_F(BridgeTest, ShellReportsItsOwnNameAndVersion) {
