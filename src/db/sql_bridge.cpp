@@ -229,10 +229,12 @@ Result<std::int64_t> db_execute(Database& db, std::string_view sql, const nlohma
         if (auto pragma = execute_script(handle, "PRAGMA foreign_keys = ON;"); !pragma)
             return fail("FK pragma error: " + pragma.error());
         if (json_nesting_exceeds(params)) return fail(deep_params_text());
-        auto prepared = prepare_page_statement(handle, sql, /*in_batch=*/false);
-        auto changed = prepared ? run_page_statement(handle, prepared.value(), params)
-                                : Result<std::int64_t>(std::move(prepared).take_error());
-        prepared = Statement();
+        // The statement is finalised before any rollback below.
+        auto changed = [&]() -> Result<std::int64_t> {
+            auto prepared = prepare_page_statement(handle, sql, /*in_batch=*/false);
+            if (!prepared) return std::move(prepared).take_error();
+            return run_page_statement(handle, prepared.value(), params);
+        }();
         if (!changed) {
             rolled_back_open_transaction(handle);
             return fail(with_sql("db_execute error: ", changed.error(), sql));
