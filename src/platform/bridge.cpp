@@ -193,6 +193,19 @@ void PageBridge::run_service(const std::string& name, const json& args, ReplyFn 
 
     if (name == "event:listen" || name == "event:unlisten") {
         null_reply();
+    } else if (name == "event:emit" || name == "event:emit_to") {
+        // One window: an event for it, or for every window, reaches our page.
+        const std::string event = text_arg(args, "event");
+        const std::string target = name == "event:emit_to" ? text_arg(args, "target") : settings_.window_label;
+        if (event.empty()) {
+            reply(error_reply("event name is missing"));
+        } else if (target != settings_.window_label) {
+            reply(error_reply("window not found: " + target));
+        } else {
+            const json payload = args.is_object() && args.contains("payload") ? args["payload"] : json(nullptr);
+            services_.window->emit(event, payload.dump(-1, ' ', false, json::error_handler_t::replace));
+            null_reply();
+        }
     } else if (name == "app:name") {
         reply(ok_reply(json(settings_.product_name).dump()));
     } else if (name == "app:version") {

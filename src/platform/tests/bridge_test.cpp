@@ -348,6 +348,16 @@ TEST_F(BridgeTest, PathServicesWorkOnTextAlone) {
     EXPECT_EQ(only(send(message("svc", "path:extname", {{"path", "/a/b"}})))["ok"], false);
 }
 
+TEST_F(BridgeTest, EventsEmittedByThePageReachItsWindow) {
+    serve_commands();
+    EXPECT_EQ(only(send(message("svc", "event:emit", {{"event", "saved"}, {"payload", {{"n", 1}}}})))["ok"], true);
+    EXPECT_EQ(only(send(message("svc", "event:emit_to", {{"target", "main"}, {"event", "ping"}})))["ok"], true);
+    const json elsewhere = only(send(message("svc", "event:emit_to", {{"target", "other"}, {"event", "ping"}})));
+    EXPECT_EQ(elsewhere["error"], "window not found: other");
+    EXPECT_EQ(only(send(message("svc", "event:emit", json::object())))["ok"], false);
+    EXPECT_EQ(window_.events, (std::vector<std::pair<std::string, std::string>>{{"saved", R"({"n":1})"}, {"ping", "null"}}));
+}
+
 TEST_F(BridgeTest, ShellReportsItsOwnNameAndVersion) {
     serve_commands();
     EXPECT_EQ(only(send(message("svc", "app:name")))["value"], "زلفورا");
