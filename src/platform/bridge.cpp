@@ -212,6 +212,8 @@ void PageBridge::run_service(const std::string& name, const json& args, ReplyFn 
         reply(ok_reply(json(settings_.version).dump()));
     } else if (name == "app:identifier") {
         reply(ok_reply(json(settings_.identifier).dump()));
+    } else if (name.starts_with("window:")) {
+        window_service(name, std::move(reply));
     } else if (name.starts_with("fs:")) {
         fs_service(name, args, std::move(reply));
     } else if (name.starts_with("path:")) {
@@ -295,6 +297,48 @@ void PageBridge::dialog_service(const std::string& name, const json& args, Reply
         }
     } else {
         (*shared)(error_reply(name + " is not available on this system"));
+    }
+}
+
+void PageBridge::window_service(const std::string& name, ReplyFn reply) {
+    if (name == "window:list") {
+        reply(ok_reply(json::array({settings_.window_label}).dump()));
+        return;
+    }
+    if (name == "window:toggle_maximize") {
+        services_.window->toggle_maximize();
+        reply(ok_reply("null"));
+        return;
+    }
+    const WindowState s = services_.window->state();
+    const auto size = [](int width, int height) { return json{{"width", width}, {"height", height}}.dump(); };
+    const auto position = [](int x, int y) { return json{{"x", x}, {"y", y}}.dump(); };
+    const std::map<std::string, std::function<std::string()>> queries = {
+        {"window:title", [&] { return json(s.title).dump(); }},
+        {"window:scale_factor", [&] { return json(s.scale_factor).dump(); }},
+        {"window:inner_size", [&] { return size(s.inner_width, s.inner_height); }},
+        {"window:outer_size", [&] { return size(s.outer_width, s.outer_height); }},
+        {"window:inner_position", [&] { return position(s.inner_x, s.inner_y); }},
+        {"window:outer_position", [&] { return position(s.outer_x, s.outer_y); }},
+        {"window:is_fullscreen", [&] { return json(s.fullscreen).dump(); }},
+        {"window:is_minimized", [&] { return json(s.minimized).dump(); }},
+        {"window:is_maximized", [&] { return json(s.maximized).dump(); }},
+        {"window:is_focused", [&] { return json(s.focused).dump(); }},
+        {"window:is_decorated", [&] { return json(s.decorated).dump(); }},
+        {"window:is_resizable", [&] { return json(s.resizable).dump(); }},
+        {"window:is_maximizable", [&] { return json(s.resizable).dump(); }},
+        {"window:is_minimizable", [&] { return json(true).dump(); }},
+        {"window:is_closable", [&] { return json(s.closable).dump(); }},
+        {"window:is_visible", [&] { return json(s.visible).dump(); }},
+        {"window:is_enabled", [&] { return json(s.enabled).dump(); }},
+        {"window:is_always_on_top", [&] { return json(s.always_on_top).dump(); }},
+        {"window:theme", [&] { return json(s.dark_theme ? "dark" : "light").dump(); }},
+    };
+    const auto query = queries.find(name);
+    if (query == queries.end()) {
+        reply(error_reply(name + " is not available on this system"));
+    } else {
+        reply(ok_reply(query->second()));
     }
 }
 

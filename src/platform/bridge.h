@@ -69,6 +69,7 @@ private:
     void run_command(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void run_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void dialog_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
+    void window_service(const std::string& name, ReplyFn reply);
     void fs_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void path_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void updater_check(ReplyFn reply);

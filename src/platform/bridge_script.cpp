@@ -141,6 +141,9 @@ constexpr const char* kScript = R"JS((() => {
     fs: Object.freeze({
       writeTextFile: (path, contents) => svc('fs:write_text_file', { path: String(path), contents: String(contents) }),
     }),
+    // Any other shell service by its permission name, e.g. 'window:inner_size';
+    // the capability set decides as for the others.
+    service: (name, args) => svc(String(name), args || {}),
   };
   Object.defineProperty(api, '__emit', { value: emit });
   Object.defineProperty(window, '__ZELVORA__', { value: Object.freeze(api), enumerable: false });

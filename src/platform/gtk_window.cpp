@@ -183,6 +183,59 @@ void GtkMainWindow::destroy() {
     gtk_widget_destroy(widget);
 }
 
+WindowState GtkMainWindow::state() const {
+    WindowState out;
+    if (!window_) return out;
+    GtkWidget* widget = GTK_WIDGET(window_);
+    const char* title = gtk_window_get_title(window_);
+    out.title = title ? title : "";
+    const int scale = gtk_widget_get_scale_factor(widget);
+    out.scale_factor = scale;
+    int width = 0, height = 0, x = 0, y = 0;
+    gtk_window_get_size(window_, &width, &height);
+    gtk_window_get_position(window_, &x, &y);
+    out.inner_width = width * scale;
+    out.inner_height = height * scale;
+    out.inner_x = out.outer_x = x * scale;
+    out.inner_y = out.outer_y = y * scale;
+    out.outer_width = out.inner_width;
+    out.outer_height = out.inner_height;
+    if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk, &frame);
+        out.outer_x = frame.x * scale;
+        out.outer_y = frame.y * scale;
+        out.outer_width = frame.width * scale;
+        out.outer_height = frame.height * scale;
+        int origin_x = 0, origin_y = 0;
+        gdk_window_get_origin(gdk, &origin_x, &origin_y);
+        out.inner_x = origin_x * scale;
+        out.inner_y = origin_y * scale;
+        const GdkWindowState flags = gdk_window_get_state(gdk);
+        out.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        out.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        out.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+    }
+    out.maximized = gtk_window_is_maximized(window_);
+    out.focused = gtk_window_is_active(window_);
+    out.visible = gtk_widget_get_visible(widget);
+    out.decorated = gtk_window_get_decorated(window_);
+    out.resizable = gtk_window_get_resizable(window_);
+    out.closable = gtk_window_get_deletable(window_);
+    out.enabled = gtk_widget_get_sensitive(widget);
+    gboolean dark = FALSE;
+    if (GtkSettings* settings = gtk_widget_get_settings(widget))
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    out.dark_theme = dark;
+    return out;
+}
+
+void GtkMainWindow::toggle_maximize() {
+    if (!window_) return;
+    if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_);
+    else gtk_window_maximize(window_);
+}
+
 void GtkMainWindow::emit(const std::string& event, const std::string& payload_json) {
     if (!view_) return;
     const std::string script = emit_script(nlohmann::json(event).dump(), payload_json);

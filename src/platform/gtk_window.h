@@ -43,6 +43,8 @@ public:
 
     void emit(const std::string& event, const std::string& payload_json) override;
     void present() override;
+    WindowState state() const override;
+    void toggle_maximize() override;
     void print() override;
 
 private:

@@ -69,10 +69,23 @@ public:
     virtual std::string reveal(const std::string& path) = 0;
 };
 
+// What the window is like now; sizes and positions in device pixels.
+struct WindowState {
+    std::string title;
+    int inner_width = 0, inner_height = 0, outer_width = 0, outer_height = 0;
+    int inner_x = 0, inner_y = 0, outer_x = 0, outer_y = 0;
+    double scale_factor = 1;
+    bool maximized = false, minimized = false, fullscreen = false, focused = false, visible = false;
+    bool decorated = true, resizable = true, closable = true, always_on_top = false, enabled = true;
+    bool dark_theme = false;
+};
+
 // The window "main" and its page.
 class MainWindow {
 public:
     virtual ~MainWindow() = default;
+    virtual WindowState state() const = 0;
+    virtual void toggle_maximize() = 0;
     // Delivers an event to every listener of the page; payload is JSON text.
     virtual void emit(const std::string& event, const std::string& payload_json) = 0;
     // Focus, un-minimise, show.

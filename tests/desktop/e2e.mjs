@@ -3,13 +3,14 @@
 //   node e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
   assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test,
 } from './webdriver.mjs';
+import { decodePng } from './png.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
 const APP_ID = 'com.norvixlabs.zelvora';
@@ -85,11 +86,52 @@ try {
 
   await test('a screenshot of the window is kept', async () => {
     // After the fonts and a couple of frames, so the picture shows the page.
-    await driver.runAsync(`
+    const size = await driver.runAsync(`
       await document.fonts.ready;
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      await new Promise((r) => setTimeout(r, 1000));`);
-    await driver.saveScreenshot(join(artifacts, 'desktop-main.png'));
+      await new Promise((r) => setTimeout(r, 1000));
+      return [innerWidth, innerHeight, devicePixelRatio];`);
+    const file = join(artifacts, 'desktop-main.png');
+    await driver.saveScreenshot(file);
+    assert(!size.error, size.error);
+    const [width, height, ratio] = size.value;
+    const picture = decodePng(readFileSync(file));
+    assert(picture.width === Math.round(width * ratio) && picture.height === Math.round(height * ratio),
+      `picture ${picture.width}x${picture.height}, page ${width}x${height} at ${ratio}`);
+    // Not blank: no single colour covers nearly all of a sample grid.
+    const counts = new Map();
+    let samples = 0;
+    for (let y = 0; y < picture.height; y += 8) {
+      for (let x = 0; x < picture.width; x += 8) {
+        const key = picture.rgb(x, y).join(',');
+        counts.set(key, (counts.get(key) ?? 0) + 1);
+        samples += 1;
+      }
+    }
+    const commonest = Math.max(...counts.values());
+    assert(counts.size > 8 && commonest < samples * 0.98, `${counts.size} colours, the commonest on ${commonest}/${samples}`);
+  });
+
+  await test('window queries, events and path services answer from the real window', async () => {
+    const reply = await driver.runAsync(`
+      const service = window.__ZELVORA__.service;
+      const names = ['window:inner_size', 'window:title', 'window:is_visible', 'window:is_minimized',
+                     'window:scale_factor', 'window:list'];
+      const answers = [];
+      for (const name of names) answers.push(await service(name));
+      const heard = new Promise((resolve) => window.__ZELVORA__.event.listen('e2e-ping', (e) => resolve(e.payload)));
+      await service('event:emit', { event: 'e2e-ping', payload: { n: 7 } });
+      answers.push(await heard);
+      answers.push(await service('path:join', { paths: ['/a', 'b', '..', 'c.txt'] }));
+      return [answers, innerWidth, innerHeight, devicePixelRatio];`);
+    assert(!reply.error, reply.error);
+    const [[size, title, visible, minimized, scale, list, payload, joined], width, height, ratio] = reply.value;
+    assert(Math.abs(size.width - width * ratio) <= 2 && Math.abs(size.height - height * ratio) <= 80,
+      `window ${JSON.stringify(size)}, page ${width}x${height} at ${ratio}`);
+    assert(typeof title === 'string' && title.length > 0, JSON.stringify(title));
+    assert(visible === true && minimized === false && scale === ratio, JSON.stringify([visible, minimized, scale]));
+    assert(JSON.stringify(list) === '["main"]' && payload.n === 7 && joined === '/a/c.txt',
+      JSON.stringify([list, payload, joined]));
   });
 
   await test('a close request reaches the page once per request and the window stays', async () => {

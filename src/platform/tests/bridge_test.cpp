@@ -67,6 +67,9 @@ public:
 
 class RecordingWindow final : public MainWindow {
 public:
+    WindowState state() const override { return shown; }
+    void toggle_maximize() override { shown.maximized = !shown.maximized; }
+    WindowState shown;
     void emit(const std::string& event, const std::string& payload) override { events.emplace_back(event, payload); }
     void present() override {}
     void print() override {}
@@ -356,6 +359,34 @@ TEST_F(BridgeTest, EventsEmittedByThePageReachItsWindow) {
     EXPECT_EQ(elsewhere["error"], "window not found: other");
     EXPECT_EQ(only(send(message("svc", "event:emit", json::object())))["ok"], false);
     EXPECT_EQ(window_.events, (std::vector<std::pair<std::string, std::string>>{{"saved", R"({"n":1})"}, {"ping", "null"}}));
+}
+
+TEST_F(BridgeTest, WindowQueriesAnswerTheWindowsState) {
+    serve_commands();
+    window_.shown.title = "زلفورا";
+    window_.shown.inner_width = 2800;
+    window_.shown.inner_height = 1800;
+    window_.shown.outer_x = 10;
+    window_.shown.outer_y = 20;
+    window_.shown.scale_factor = 2;
+    const struct {
+        std::string name;
+        json value;
+    } cases[] = {
+        {"window:title", "زلفورا"},
+        {"window:inner_size", {{"width", 2800}, {"height", 1800}}},
+        {"window:outer_position", {{"x", 10}, {"y", 20}}},
+        {"window:scale_factor", 2.0},
+        {"window:is_maximized", false},
+        {"window:is_closable", true},
+        {"window:theme", "light"},
+        {"window:list", json::array({"main"})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(only(send(message("svc", c.name)))["value"], c.value) << c.name;
+    EXPECT_EQ(only(send(message("svc", "window:toggle_maximize")))["ok"], true);
+    EXPECT_EQ(only(send(message("svc", "window:is_maximized")))["value"], true);
+    EXPECT_EQ(only(send(message("svc", "window:cursor_position")))["error"],
+              "window:cursor_position is not available on this system");
 }
 
 TEST_F(BridgeTest, ShellReportsItsOwnNameAndVersion) {
