@@ -119,9 +119,11 @@ try {
                      'window:scale_factor', 'window:list'];
       const answers = [];
       for (const name of names) answers.push(await service(name));
-      const heard = new Promise((resolve) => window.__ZELVORA__.event.listen('e2e-ping', (e) => resolve(e.payload)));
+      let heard;
+      const payload = new Promise((resolve) => { heard = resolve; });
+      await window.__ZELVORA__.event.listen('e2e-ping', (e) => heard(e.payload));
       await service('event:emit', { event: 'e2e-ping', payload: { n: 7 } });
-      answers.push(await heard);
+      answers.push(await Promise.race([payload, new Promise((r) => setTimeout(() => r('no event'), 5000))]));
       answers.push(await service('path:join', { paths: ['/a', 'b', '..', 'c.txt'] }));
       return [answers, innerWidth, innerHeight, devicePixelRatio];`);
     assert(!reply.error, reply.error);
