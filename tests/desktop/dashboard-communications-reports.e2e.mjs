@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { click, clickElement, logInAsOwner, openTab, pageText, settleAndShoot, toastShown } from './pageActions.mjs';
+import { click, clickElement, logInAsOwner, openTab, pageText, resize, settleAndShoot, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -55,6 +55,9 @@ try {
   await test('the dashboard sums up the demonstration data', async () => {
     await eventually('the counters', async () => (await pageText(driver, '[data-testid="count-customers"]')) !== '0', 30000);
     await shoot(driver, 'finance-dashboard.png');
+    await resize(driver, 1024, 700);
+    await shoot(driver, 'finance-dashboard-1024.png');
+    await resize(driver, 1400, 900);
   });
 
   await test('a reminder sent through WhatsApp is logged, archived and audited in the database', async () => {
@@ -74,6 +77,9 @@ try {
     await eventually('the composer', async () => (await pageText(driver, '[data-testid="composer"]')).includes('توليد وصياغة'));
     const selected = query(`SELECT id FROM notificationInstances WHERE status = 'new'`).map((r) => r.id);
     await shoot(driver, 'finance-communications-composer.png');
+    await resize(driver, 1024, 700);
+    await shoot(driver, 'finance-communications-composer-1024.png');
+    await resize(driver, 1400, 900);
     await click(driver, 'فتح واتساب وتسجيل عملية التواصل', '[data-testid="composer"]');
     await toastShown(driver, 'تم فتح محادثة الواتساب وتسجيل الحركة المالية واللوج في حساب العميل بنجاح!');
 
@@ -98,6 +104,11 @@ try {
       await clickElement(driver, `[data-testid="report-${report}"]`);
       await eventually(`the ${report} report`, async () => (await pageText(driver, `[data-testid="report-${report}-view"]`)).length > 0);
       await shoot(driver, `finance-report-${report}.png`);
+      if (report === 'ledger') {
+        await resize(driver, 1024, 700);
+        await shoot(driver, 'finance-report-ledger-1024.png');
+        await resize(driver, 1400, 900);
+      }
       await clickElement(driver, '[data-testid="print-report"]');
       const file = await printedFile(++printed);
       const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });

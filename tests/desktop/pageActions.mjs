@@ -64,3 +64,13 @@ export async function openTab(driver, tabId) {
   await clickElement(driver, `[data-tab-id="${tabId}"]`);
   await eventually(`the page ${tabId}`, () => driver.run('return !!document.querySelector(arguments[0]);', `[data-page="${tabId}"]`), 30000);
 }
+
+/** Resizes the window and waits until the page has the new size. */
+export async function resize(driver, width, height) {
+  await driver.call('POST', `${driver.session}/window/rect`, { width, height });
+  await eventually(`the page at ${width}x${height}`, async () => {
+    const size = await driver.run('return [innerWidth, innerHeight];');
+    return size[0] === width && size[1] === height;
+  });
+  await new Promise((r) => setTimeout(r, 300));
+}

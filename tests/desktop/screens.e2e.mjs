@@ -11,6 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import {
   assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, typePin,
 } from './webdriver.mjs';
+import { resize } from './pageActions.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
 const { count: windowCount, close: closeWindows } = programWindows(xwindow);
@@ -20,16 +21,6 @@ const WRONG_PIN = 'رمز الدخول غير صحيح، حاول مجدداً';
 mkdirSync(artifacts, { recursive: true });
 
 const screenIs = (driver, name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`);
-
-/** Resizes the window and waits until the page has the new size. */
-async function resize(driver, width, height) {
-  await driver.call('POST', `${driver.session}/window/rect`, { width, height });
-  await eventually(`the page at ${width}x${height}`, async () => {
-    const size = await driver.run('return [innerWidth, innerHeight];');
-    return size[0] === width && size[1] === height;
-  });
-  await sleep(300);
-}
 
 /** Parts of `selector` outside the window or cut by their scrolling box, as text; empty when all is in view. */
 const OUT_OF_VIEW = `
