@@ -7,20 +7,19 @@
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { recoveryCode } from './testKeys.mjs';
-import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
+import { fill, pageText as text, screenIs, settleAndShoot } from './pageActions.mjs';
+import {
+  assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, typePin, wrappedProgram,
+} from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
 const { count: windowCount } = programWindows(xwindow);
 mkdirSync(artifacts, { recursive: true });
 
-const screenIs = (driver, name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`);
 const present = (driver, selector) => driver.run('return !!document.querySelector(arguments[0]);', selector);
-const text = (driver, selector) =>
-  driver.run('const e = document.querySelector(arguments[0]); return e ? e.innerText : null;', selector);
 
-/** Clicks the first button under `scope` whose text or title is `label`. */
+/** Clicks the first enabled button under `scope` whose whole text or whose title is `label`. */
 function clickButton(driver, label, scope = 'body') {
   return eventually(`the button "${label}"`, () =>
     driver.run(
@@ -35,32 +34,12 @@ function clickButton(driver, label, scope = 'body') {
   );
 }
 
-async function typePin(driver, pin) {
-  for (const digit of pin) await clickButton(driver, digit, '[data-testid="pin-keypad"]');
-}
-
-/** Sets a React-controlled field's value as typing would. */
-function fill(driver, selector, value) {
-  return driver.run(
-    `const field = document.querySelector(arguments[0]);
-     const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
-     setter.call(field, arguments[1]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));
-     return true;`,
-    selector,
-    value,
-  );
-}
-
 const localDate = (daysAhead) => {
   const d = new Date(Date.now() + daysAhead * 86_400_000);
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 };
 
-async function shot(driver, name) {
-  await sleep(600); // let the panel's entrance animation settle
-  await driver.saveScreenshot(join(artifacts, name));
-}
+const shot = (driver, name) => settleAndShoot(driver, artifacts, name);
 
 await test('a forgotten owner PIN is replaced with a signed code, then the panels open over the main screen', async () => {
   const work = mkdtempSync(join(tmpdir(), 'zelvora-panels-e2e-'));

@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { minisignSignature } from './testKeys.mjs';
+import { click, logInAsOwner, pageText as text } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -25,22 +26,6 @@ const MARKER = Buffer.from(`\nzelvora test package ${OFFERED}\n`);
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const present = (driver, selector) => driver.run('return !!document.querySelector(arguments[0]);', selector);
-const text = (driver, selector) =>
-  driver.run('const e = document.querySelector(arguments[0]); return e ? e.innerText : null;', selector);
-
-function clickButton(driver, label, scope = 'body') {
-  return eventually(`the button "${label}"`, () =>
-    driver.run(
-      `const b = Array.from(document.querySelectorAll(arguments[1] + ' button'))
-         .find((e) => (e.textContent.trim() === arguments[0] || e.title === arguments[0]) && !e.disabled);
-       if (!b) return false;
-       b.click();
-       return true;`,
-      label,
-      scope,
-    ),
-  );
-}
 
 /**
  * The release server: the manifest names the package and carries the signature
@@ -107,23 +92,19 @@ await test('an offered update: a tampered package is refused, a signed one is in
     driver = await startProgramSession(wrapped.script, { env });
     await eventually('the window on screen', () => windowCount() === 1);
     const [before] = windowPids();
-    await eventually('the splash', () => present(driver, '[data-screen="splash"]'), 30000);
-    await driver.run('document.querySelector(\'[data-screen="splash"]\').click(); return true;');
-    await eventually('the login screen', () => present(driver, '[data-screen="login"]'));
-    for (const digit of '2468') await clickButton(driver, digit, '[data-testid="pin-keypad"]');
-    await eventually('the main screen', () => present(driver, '[data-screen="main"]'));
-    await clickButton(driver, 'تخطي الجولة');
+    await logInAsOwner(driver);
+    await click(driver, 'تخطي الجولة');
 
     await eventually('the update banner', () => present(driver, '[data-testid="update-banner"]'), 30000);
     assert((await text(driver, '[data-testid="update-banner"]')).includes(OFFERED), 'the banner names the version');
     await sleep(400);
     await driver.saveScreenshot(join(artifacts, 'desktop-update-banner.png'));
-    await clickButton(driver, 'التفاصيل والتثبيت');
+    await click(driver, 'التفاصيل والتثبيت');
     await eventually('the update dialog', () => present(driver, '[data-testid="update-dialog"]'));
     await sleep(500);
     await driver.saveScreenshot(join(artifacts, 'desktop-update-dialog.png'));
 
-    await clickButton(driver, '⬇️ تنزيل وتثبيت');
+    await click(driver, '⬇️ تنزيل وتثبيت');
     await eventually('the download progress', async () => /^[1-9]\d*%/.test((await text(driver, '[data-testid="update-progress-text"]')) ?? ''));
     await driver.saveScreenshot(join(artifacts, 'desktop-update-progress.png'));
     await eventually('the refusal', () => present(driver, '[data-testid="update-error"]'), 60000);
@@ -134,7 +115,7 @@ await test('an offered update: a tampered package is refused, a signed one is in
 
     // The signed package this time.
     server.release.served = signedPackage;
-    await clickButton(driver, 'إعادة المحاولة');
+    await click(driver, 'إعادة المحاولة');
     restarted = await eventually(
       'a window of a new process',
       () => {

@@ -17,10 +17,10 @@ type Phase = 'info' | 'downloading' | 'installing' | 'error';
 /** The text of downloadProgressText, each size isolated so its Arabic unit stays beside its number. */
 function DownloadProgress({ downloaded, total }: { downloaded: number; total: number | undefined }) {
   const percent = downloadPercent(downloaded, total);
-  if (percent === undefined) return <bdi>{formatFileSize(downloaded)}</bdi>;
+  if (percent === undefined) return <bdi dir="ltr">{formatFileSize(downloaded)}</bdi>;
   return (
     <>
-      {percent}% (<bdi>{formatFileSize(downloaded)}</bdi> / <bdi>{formatFileSize(total!)}</bdi>)
+      {percent}% (<bdi dir="ltr">{formatFileSize(downloaded)}</bdi> / <bdi dir="ltr">{formatFileSize(total!)}</bdi>)
     </>
   );
 }
