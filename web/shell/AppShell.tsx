@@ -58,15 +58,17 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
     setUsers(await storage.getAll('users'));
   }, [storage]);
 
+  const loadFacilityName = useCallback(() => {
+    storage
+      .getSetting('company_name')
+      .then((name) => setFacilityName(name ?? ''))
+      .catch((failure) => console.warn('Failed to load company name:', failure));
+  }, [storage]);
+
   // Start-up reads and the close-request subscription, alongside the store's own start-up.
   useEffect(() => {
     loadUsers().catch((failure) => console.warn('Failed to load users:', failure));
-    storage
-      .getSetting('company_name')
-      .then((name) => {
-        if (name) setFacilityName(name);
-      })
-      .catch((failure) => console.warn('Failed to load company name:', failure));
+    loadFacilityName();
 
     if (!isDesktopHost()) return undefined;
     let disposed = false;
@@ -84,7 +86,7 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
       disposed = true;
       unlisten?.();
     };
-  }, [storage, loadUsers]);
+  }, [storage, loadUsers, loadFacilityName]);
 
   useEffect(() => installNumberInputGuards(), []);
 
@@ -226,6 +228,10 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
                         setActiveTab: selectTab,
                         onOpenProducts: () => setProductsOpen(true),
                         onOpenOnboarding: () => setOnboardingOpen(true),
+                        onDataReplaced: () => {
+                          logout();
+                          loadFacilityName();
+                        },
                       })}
                     </PageErrorBoundary>
                   </motion.div>

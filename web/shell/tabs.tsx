@@ -22,6 +22,7 @@ import { ServiceCatalogPage } from '../catalogue/ServiceCatalogPage';
 import { TasksPage } from '../catalogue/TasksPage';
 import { ReportsPage } from '../finance/reports/ReportsPage';
 import { FinancePage } from '../finance/FinancePage';
+import { SettingsPage } from '../settings/SettingsPage';
 import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
 
@@ -31,6 +32,8 @@ export interface TabPageContext {
   setActiveTab: (tab: TabId) => void;
   onOpenProducts: () => void;
   onOpenOnboarding: () => void;
+  /** The database was replaced under the page: read users and settings again and log in anew. */
+  onDataReplaced: () => void;
 }
 
 export interface ShellTab {
@@ -85,7 +88,7 @@ export const SHELL_TABS: readonly ShellTab[] = [
     helpPage: '08.html',
     render: () => <ReportsPage />,
   },
-  { id: 'settings', label: 'الإعدادات والأمان', icon: Settings, helpPage: '09.html', render: placeholder('الإعدادات والأمان', '09.html') },
+  { id: 'settings', label: 'الإعدادات والأمان', icon: Settings, helpPage: '09.html', render: (ctx) => <SettingsPage onOpenOnboarding={ctx.onOpenOnboarding} onDataReplaced={ctx.onDataReplaced} /> },
 ];
 
 export interface NavGroup {

@@ -10,6 +10,7 @@ import {
   TEXT_IMPORT_DONE,
   TEXT_IMPORT_ROLLED_BACK,
   TEXT_NOT_JSON,
+  TEXT_NOTHING_CHANGED,
   TEXT_ROLLBACK_FAILED,
   TEXT_SAFETY_COPY_HINT,
   TEXT_SNAPSHOT_FAILED,
@@ -271,6 +272,30 @@ describe('importBackup', () => {
     expect(toast!.message).not.toContain('JSON');
     expect(console.error).not.toHaveBeenCalledWith('Parsing JSON failed', expect.anything());
     expect(h.loading).toEqual([true, false]);
+  });
+
+  const COPY_FAILED = 'Failed to create backup at /data/backup_pre_import_20260314_093005.db: No space left on device';
+  const INSERT_FAILED = 'Import INSERT error on table tasks record: disk I/O error';
+
+  test.each([
+    // [import error, roll-back error, says nothing changed, names the safety copy]
+    [COPY_FAILED, COPY_FAILED, true, false],
+    [INSERT_FAILED, COPY_FAILED, false, true],
+    [COPY_FAILED, INSERT_FAILED, false, true],
+  ])('import failing with %j and roll-back with %j: nothing-changed %s, names the copy %s', async (first, second, unchanged, namesCopy) => {
+    const answers = [first, second];
+    const failing = Object.assign(Object.create(storage) as StorageAdapter, {
+      importAll: () => Promise.reject(answers.shift()),
+    });
+    const h = harness(failing, true);
+    await expect(importBackup(h.store, JSON.stringify(validDocument()))).resolves.toBe(false);
+
+    expect(h.toasts).toHaveLength(1);
+    const [toast] = h.toasts;
+    expect(toast!.type).toBe('error');
+    expect(toast!.message.startsWith(TEXT_NOTHING_CHANGED)).toBe(unchanged);
+    expect(toast!.message.startsWith(TEXT_ROLLBACK_FAILED)).toBe(!unchanged);
+    expect(toast!.message.includes(TEXT_SAFETY_COPY_HINT)).toBe(namesCopy);
   });
 
   test('a snapshot that cannot be taken stops before anything is written, with its own toast', async () => {

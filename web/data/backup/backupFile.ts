@@ -41,6 +41,14 @@ export const TEXT_SNAPSHOT_FAILED =
   'فشل الاستعادة: تعذر أخذ نسخة مؤقتة من بياناتك الحالية قبل الاستيراد، فلم يُستورد شيء وبقيت بياناتك كما هي. الخطأ: ';
 export const TEXT_ROLLBACK_FAILED =
   'فشل الاستيراد، وتعذر أيضاً التراجع التلقائي إلى بياناتك السابقة، فقد لا تطابق البيانات الحالية وضعك قبل الاستيراد. خطأ التراجع: ';
+export const TEXT_NOTHING_CHANGED =
+  'فشل الاستيراد قبل أن يبدأ: تعذر أخذ نسخة أمان من قاعدة البيانات، فلم يُغيَّر شيء وبقيت بياناتك كما هي. الخطأ: ';
+/** The desktop import's answer when it could not write its safety copy; it then changed nothing. */
+const SAFETY_COPY_FAILURE_PREFIX = 'Failed to create backup at ';
+
+function isSafetyCopyFailure(error: unknown): boolean {
+  return errorText(error).startsWith(SAFETY_COPY_FAILURE_PREFIX);
+}
 /** Where the desktop import keeps its copy of the database taken before it changed anything. */
 export const TEXT_SAFETY_COPY_HINT =
   ' نسخة الأمان التي أُخذت تلقائياً قبل الاستيراد محفوظة في مجلد البيانات (Data) باسم يبدأ بـ backup_pre_import_ ويليه تاريخ الاستيراد ووقته، فلا تحذفها.';
@@ -112,11 +120,16 @@ export async function importBackup(store: BackupStore, fileText: string): Promis
 
     try {
       await store.adapter.importAll(document);
-    } catch {
+    } catch (importError) {
       try {
         await store.adapter.importAll(snapshot);
       } catch (rollbackError) {
         console.error('Backup roll-back failed', rollbackError);
+        // Neither attempt got past its safety copy, so neither wrote anything.
+        if (isSafetyCopyFailure(importError) && isSafetyCopyFailure(rollbackError)) {
+          store.showToast(TEXT_NOTHING_CHANGED + errorText(importError), 'error', 0);
+          return false;
+        }
         const inHost = store.inDesktopHost ?? isDesktopHost();
         // Stays until closed: the user needs the copy's name.
         store.showToast(TEXT_ROLLBACK_FAILED + errorText(rollbackError) + (inHost ? TEXT_SAFETY_COPY_HINT : ''), 'error', 0);

@@ -1,0 +1,385 @@
+// The currencies and their rates to the dollar: adding, deleting an unused one,
+// and changing a rate with a row in the rate history for every change.
+import { Coins, Plus, Trash2 } from 'lucide-react';
+import { useState, type ReactNode } from 'react';
+import { useApp } from '../data/store/useApp';
+import type { Currency } from '../data/types';
+import { todayUtc } from '../data/rules/dates';
+import { formatErrorMessage } from '../shell/helpers/errorMessage';
+import { useToast } from '../shell/toast/toastContext';
+import { BUTTON_PRIMARY, BUTTON_QUIET, Card, ConfirmDialog, DialogFrame, INPUT } from './dialogs';
+import {
+  PROTECTED_CURRENCY_CODES,
+  currencyKey,
+  currencyUsagePhrases,
+  normaliseCurrencyCode,
+  parseRate,
+  rateText,
+} from './settingsRules';
+
+export const TEXT_RATE_INVALID = 'الرجاء إدخال سعر صرف صحيح وموجب.';
+export const TEXT_CURRENCY_FIELDS_MISSING = 'الرجاء ملء الحقول الإلزامية: الرمز والاسم العربي ورمز العملة.';
+export const TEXT_CURRENCY_CODE_LETTERS = 'رمز العملة (ISO) يتكون من حرف إلى خمسة أحرف لاتينية فقط، مثل EUR.';
+export const TEXT_CURRENCY_EXISTS = 'رمز العملة موجود مسبقاً! اختر رمزاً فريداً.';
+export const TEXT_DEFAULT_CURRENCY = 'لا يمكن حذف العملة الافتراضية الأساسية (الدولار).';
+export const TEXT_LOCAL_CURRENCY =
+  'لا يمكن حذف الليرة السورية: هي عملة أساسية في النظام، وبدونها تظهر كل مبالغها بدقة وسعر صرف خاطئين.';
+
+function isFlagSet(value: unknown): boolean {
+  return value === true || value === 1;
+}
+
+export function CurrenciesCard() {
+  const app = useApp();
+  const { currencies } = app;
+  const { showToast } = useToast();
+  const [adding, setAdding] = useState(false);
+  const [editingKey, setEditingKey] = useState<string | null>(null);
+  const [rateDraft, setRateDraft] = useState('');
+  const [rateSaving, setRateSaving] = useState(false);
+  const [deleting, setDeleting] = useState<Currency | null>(null);
+  const [deleteRunning, setDeleteRunning] = useState(false);
+
+  const openEditor = (currency: Currency) => {
+    setEditingKey(currencyKey(currency));
+    setRateDraft(currency.exchangeRateUsd == null ? '' : rateText(currency.exchangeRateUsd));
+  };
+
+  const closeEditor = () => {
+    setEditingKey(null);
+    setRateDraft('');
+  };
+
+  const saveRate = async (currency: Currency) => {
+    const rate = parseRate(rateDraft);
+    if (rate === undefined) {
+      showToast(TEXT_RATE_INVALID, 'error');
+      return;
+    }
+    const code = currency.code;
+    const old = currency.exchangeRateUsd;
+    setRateSaving(true);
+    try {
+      await app.updateEntity('currencies', currencyKey(currency), { exchangeRateUsd: rate }, `تحديث سعر صرف ${code} إلى ${rateText(rate)}`);
+      const now = new Date();
+      await app.createEntity(
+        'exchangeRateHistory',
+        {
+          id: `rate-${code}-${now.getTime()}`,
+          baseCurrency: 'USD',
+          targetCurrency: code,
+          rate,
+          effectiveDate: todayUtc(),
+          source: 'manual',
+          notes: old == null ? `تسجيل أولي يدوي: ${rateText(rate)}` : `تعديل يدوي من ${rateText(old)} إلى ${rateText(rate)}`,
+          createdAt: now.toISOString(),
+        },
+        `تسجيل تاريخ سعر صرف ${code}: ${rateText(rate)}`,
+      );
+      showToast(`تم تحديث سعر صرف ${currency.nameArabic} إلى ${rateText(rate)} بنجاح وتوثيقه في سجل الأسعار.`, 'success');
+      closeEditor();
+      await app.refreshAllData();
+    } catch (failure) {
+      console.error('Updating the exchange rate failed', failure);
+      showToast('فشل تحديث سعر الصرف.', 'error');
+    } finally {
+      setRateSaving(false);
+    }
+  };
+
+  const askDelete = (currency: Currency) => {
+    if (isFlagSet(currency.isDefault) || currency.code === 'USD') {
+      showToast(TEXT_DEFAULT_CURRENCY, 'error');
+      return;
+    }
+    if (PROTECTED_CURRENCY_CODES.includes(currency.code)) {
+      showToast(TEXT_LOCAL_CURRENCY, 'error');
+      return;
+    }
+    const phrases = currencyUsagePhrases(currency.code, app);
+    if (phrases.length > 0) {
+      showToast(
+        `لا يمكن حذف عملة "${currency.nameArabic}" لأنها مستخدمة في: ${phrases.join('، ')}. عطّلها بدل الحذف إن لم تعد مطلوبة في العمليات الجديدة.`,
+        'error',
+      );
+      return;
+    }
+    setDeleting(currency);
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    setDeleteRunning(true);
+    try {
+      await app.deleteEntityPermanently('currencies', currencyKey(deleting), `حذف عملة: ${deleting.nameArabic}`);
+      showToast(`تم حذف عملة «${deleting.nameArabic}» بنجاح.`, 'success');
+      setDeleting(null);
+      await app.refreshAllData();
+    } catch (failure) {
+      showToast(formatErrorMessage(failure, 'فشل حذف العملة'), 'error');
+    } finally {
+      setDeleteRunning(false);
+    }
+  };
+
+  return (
+    <Card
+      title="إدارة العملات وأسعار الصرف"
+      icon={<Coins className="h-5 w-5 text-amber-600" aria-hidden />}
+      testId="card-currencies"
+      action={
+        <button type="button" className={BUTTON_PRIMARY} onClick={() => setAdding(true)}>
+          <Plus className="h-4 w-4" aria-hidden />
+          إضافة عملة
+        </button>
+      }
+    >
+      <div className="grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-3">
+        {currencies.map((currency) => {
+          const key = currencyKey(currency);
+          const editing = editingKey === key;
+          return (
+            <div key={key} data-testid="currency-tile" data-code={currency.code} className="rounded-2xl border border-slate-200 bg-slate-50 p-4">
+              <div className="flex items-start justify-between gap-2">
+                <div className="min-w-0">
+                  <p className="truncate font-bold text-slate-900">
+                    {currency.nameArabic} ({currency.code})
+                  </p>
+                  <p className="text-xs text-slate-500">
+                    الرمز: {currency.symbol} | الدقة: {currency.precision ?? 2} خانات
+                  </p>
+                </div>
+                {isFlagSet(currency.isDefault) ? (
+                  <span className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-bold text-emerald-700">أساسية</span>
+                ) : (
+                  <button
+                    type="button"
+                    title="حذف العملة"
+                    aria-label="حذف العملة"
+                    className="rounded-lg p-1 text-red-600 hover:bg-red-50"
+                    onClick={() => askDelete(currency)}
+                  >
+                    <Trash2 className="h-4 w-4" aria-hidden />
+                  </button>
+                )}
+              </div>
+              {currency.code !== 'USD' && (
+                <div className="mt-3 border-t border-slate-200 pt-3 text-sm">
+                  {editing ? (
+                    <div className="flex items-center gap-2">
+                      <input
+                        type="number"
+                        step="any"
+                        autoFocus
+                        data-testid="rate-input"
+                        value={rateDraft}
+                        onChange={(event) => setRateDraft(event.target.value)}
+                        className={`${INPUT} font-mono`}
+                        dir="ltr"
+                      />
+                      <button type="button" className={BUTTON_PRIMARY} disabled={rateSaving} onClick={() => void saveRate(currency)}>
+                        حفظ
+                      </button>
+                      <button type="button" className={BUTTON_QUIET} disabled={rateSaving} onClick={closeEditor}>
+                        إلغاء
+                      </button>
+                    </div>
+                  ) : (
+                    <div className="flex items-center justify-between gap-2">
+                      <span data-testid="currency-rate">
+                        سعر الصرف:{' '}
+                        <span dir="ltr" className="font-mono">
+                          1$ = {currency.exchangeRateUsd == null ? '---' : `${rateText(currency.exchangeRateUsd)} ${currency.symbol}`}
+                        </span>
+                      </span>
+                      <button
+                        type="button"
+                        className="rounded-lg border border-slate-300 px-2 py-1 text-xs font-bold hover:bg-white"
+                        onClick={() => openEditor(currency)}
+                      >
+                        تحديث السعر
+                      </button>
+                    </div>
+                  )}
+                </div>
+              )}
+            </div>
+          );
+        })}
+      </div>
+
+      {adding && <AddCurrencyDialog currencies={currencies} onClose={() => setAdding(false)} />}
+      {deleting && (
+        <ConfirmDialog
+          title="حذف عملة نهائياً"
+          testId="delete-currency-dialog"
+          text={`سيُحذف تعريف عملة ${deleting.nameArabic} (${deleting.code}) نهائياً. تم التحقق: لا توجد أي عمليات مالية مسجلة بها حالياً.`}
+          confirmLabel="حذف العملة نهائياً"
+          runningLabel="جارٍ الحذف..."
+          running={deleteRunning}
+          onConfirm={() => void confirmDelete()}
+          onCancel={() => setDeleting(null)}
+        />
+      )}
+    </Card>
+  );
+}
+
+function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Currency[]; onClose: () => void }) {
+  const app = useApp();
+  const { showToast } = useToast();
+  const [code, setCode] = useState('');
+  const [symbol, setSymbol] = useState('');
+  const [nameArabic, setNameArabic] = useState('');
+  const [nameEnglish, setNameEnglish] = useState('');
+  const [precision, setPrecision] = useState(2);
+  const [rate, setRate] = useState('');
+  const [saving, setSaving] = useState(false);
+
+  const submit = async () => {
+    if (code.trim() === '' || nameArabic.trim() === '' || symbol.trim() === '') {
+      showToast(TEXT_CURRENCY_FIELDS_MISSING, 'error');
+      return;
+    }
+    const upper = normaliseCurrencyCode(code);
+    if (upper === undefined) {
+      showToast(TEXT_CURRENCY_CODE_LETTERS, 'error');
+      return;
+    }
+    if (currencies.some((c) => String(c.code).toUpperCase() === upper)) {
+      showToast(TEXT_CURRENCY_EXISTS, 'error');
+      return;
+    }
+    const exchangeRateUsd = parseRate(rate);
+    if (rate.trim() !== '' && exchangeRateUsd === undefined) {
+      showToast(TEXT_RATE_INVALID, 'error');
+      return;
+    }
+    setSaving(true);
+    try {
+      await app.createEntity(
+        'currencies',
+        {
+          id: `cur-${upper.toLowerCase()}-${Date.now()}`,
+          code: upper,
+          nameArabic,
+          nameEnglish: nameEnglish.trim() === '' ? nameArabic : nameEnglish,
+          symbol,
+          precision,
+          active: true,
+          isDefault: false,
+          ...(exchangeRateUsd === undefined ? {} : { exchangeRateUsd }),
+        },
+        `إضافة عملة جديدة: ${nameArabic} (${upper})`,
+      );
+      showToast(`تمت إضافة عملة "${nameArabic}" بنجاح وهي متاحة الآن في كل النوافذ المالية.`, 'success');
+      onClose();
+      await app.refreshAllData();
+    } catch (failure) {
+      console.error('Adding a currency failed', failure);
+      showToast('حدث خطأ أثناء إضافة العملة الجديدة.', 'error');
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const field = (label: string, input: ReactNode) => (
+    <label className="block text-sm font-bold text-slate-700">
+      {label}
+      {input}
+    </label>
+  );
+
+  return (
+    <DialogFrame title="إضافة عملة محاسبية جديدة" testId="add-currency-dialog">
+      <form
+        className="grid grid-cols-2 gap-3"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void submit();
+        }}
+      >
+        {field(
+          'رمز العملة (ISO) *',
+          <input
+            type="text"
+            data-testid="new-currency-code"
+            maxLength={5}
+            value={code}
+            placeholder="مثال: EUR, TRY"
+            onChange={(event) => setCode(event.target.value.toUpperCase())}
+            className={`${INPUT} mt-1 font-mono font-normal`}
+            dir="ltr"
+          />,
+        )}
+        {field(
+          'رمز العرض *',
+          <input
+            type="text"
+            data-testid="new-currency-symbol"
+            value={symbol}
+            placeholder="مثال: €, ₺"
+            onChange={(event) => setSymbol(event.target.value)}
+            className={`${INPUT} mt-1 font-normal`}
+          />,
+        )}
+        {field(
+          'الاسم بالعربية *',
+          <input
+            type="text"
+            data-testid="new-currency-name"
+            value={nameArabic}
+            placeholder="مثال: يورو أوروبي"
+            onChange={(event) => setNameArabic(event.target.value)}
+            className={`${INPUT} mt-1 font-normal`}
+          />,
+        )}
+        {field(
+          'الاسم بالإنجليزية',
+          <input
+            type="text"
+            data-testid="new-currency-name-en"
+            value={nameEnglish}
+            placeholder="مثال: Euro"
+            onChange={(event) => setNameEnglish(event.target.value)}
+            className={`${INPUT} mt-1 font-normal`}
+          />,
+        )}
+        {field(
+          'الدقة العشرية',
+          <select
+            data-testid="new-currency-precision"
+            value={precision}
+            onChange={(event) => setPrecision(Number(event.target.value))}
+            className={`${INPUT} mt-1 font-normal`}
+          >
+            <option value={0}>0 (أرقام صحيحة)</option>
+            <option value={2}>2 (خانتان عشريتان)</option>
+            <option value={3}>3 (ثلاث خانات)</option>
+          </select>,
+        )}
+        {field(
+          'سعر الصرف (1$ = ؟)',
+          <input
+            type="number"
+            step="any"
+            data-testid="new-currency-rate"
+            value={rate}
+            placeholder="مثال: 0.92"
+            onChange={(event) => setRate(event.target.value)}
+            className={`${INPUT} mt-1 font-mono font-normal`}
+            dir="ltr"
+          />,
+        )}
+        <div className="col-span-2 mt-2 flex justify-end gap-2">
+          <button type="button" className={BUTTON_QUIET} disabled={saving} onClick={onClose}>
+            إلغاء
+          </button>
+          <button type="submit" className={BUTTON_PRIMARY} disabled={saving}>
+            حفظ وإضافة العملة
+          </button>
+        </div>
+      </form>
+    </DialogFrame>
+  );
+}
