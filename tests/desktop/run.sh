@@ -18,6 +18,7 @@ desktop_workdir zelvora-desktop
 
 cc -O1 -o "$WORK/xwindow" "$ROOT/tests/desktop/xwindow.c" $(pkg-config --cflags --libs x11)
 cc -O1 -o "$WORK/xframes" "$ROOT/tests/desktop/xframes.c" $(pkg-config --cflags --libs x11)
+cc -O1 -o "$WORK/xtype" "$ROOT/tests/desktop/xtype.c" $(pkg-config --cflags --libs x11 xtst)
 desktop_start_display 90 140 "$WORK/xvfb.log"
 
 # Every suite gets its own bus and folders, so no instance or data of one is
@@ -30,7 +31,7 @@ for suite in "$ROOT/tests/desktop/e2e.mjs" "$ROOT"/tests/desktop/*.e2e.mjs; do
   (
     desktop_private_folders "$WORK/$name" &&
       desktop_private_bus node "$suite" --binary "$DESKTOP_TEST_BUILD/zelvora" --xwindow "$WORK/xwindow" \
-        --xframes "$WORK/xframes" --artifacts "$ARTIFACTS"
+        --xframes "$WORK/xframes" --xtype "$WORK/xtype" --artifacts "$ARTIFACTS"
   ) || status=1
 done
 exit $status

@@ -3,14 +3,15 @@
 // restored, after which the user logs in anew and sees the data of the copy.
 //   node settings.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import {
   assert, commandLineOptions, eventually, finishTests, programWindows, screenIs, skipSplashToLogin, startProgramSession, test, typePin,
 } from './webdriver.mjs';
 
-const { binary, xwindow, artifacts } = commandLineOptions();
+const { binary, xwindow, xtype, artifacts } = commandLineOptions();
 const { count: windowCount } = programWindows(xwindow);
 
 const exists = (driver, selector) => driver.run('return !!document.querySelector(arguments[0]);', selector);
@@ -48,7 +49,8 @@ async function toastSaying(driver, words) {
 
 mkdirSync(artifacts, { recursive: true });
 
-await test('a database copy is listed, verified and restored; the customer is as it was and the user logs in again', async () => {
+/** A fresh data folder, the program on it, the owner logged in; then `body`. */
+async function withOwnerLoggedIn(body) {
   const work = mkdtempSync(join(tmpdir(), 'zelvora-settings-e2e-'));
   const dataHome = join(work, 'data');
   mkdirSync(dataHome);
@@ -60,7 +62,15 @@ await test('a database copy is listed, verified and restored; the customer is as
     await skipSplashToLogin(driver);
     await typePin(driver, '2468');
     await eventually('the main screen', () => screenIs(driver, 'main'));
+    await body({ driver, work, dataHome });
+  } finally {
+    await driver?.quit();
+    await eventually('the window to go', () => windowCount() === 0).catch(() => {});
+  }
+}
 
+await test('a database copy is listed, verified and restored; the customer is as it was and the user logs in again', async () => {
+  await withOwnerLoggedIn(async ({ driver, dataHome }) => {
     // A manual copy of the database as it is now, then a change to one customer.
     const customer = await call(driver, 'return (await window.appStorage.getAll("customers"))[0];');
     assert(customer && customer.name, 'a customer to change');
@@ -120,10 +130,25 @@ await test('a database copy is listed, verified and restored; the customer is as
     // Logging in again shows the restored data.
     await typePin(driver, '2468');
     await eventually('the main screen again', () => screenIs(driver, 'main'));
-  } finally {
-    await driver?.quit();
-    await eventually('the window to go', () => windowCount() === 0).catch(() => {});
-  }
+  });
+});
+
+await test('the JSON export is written where the save dialog says and holds the customers', async () => {
+  await withOwnerLoggedIn(async ({ driver, work }) => {
+    await click(driver, '[data-testid="nav-sidebar"] [data-tab-id="settings"]');
+    await eventually('the settings page', () => exists(driver, '[data-testid="settings-page"]'));
+    const customers = await call(driver, 'return (await window.appStorage.getAll("customers")).length;');
+    const target = join(work, 'export.json');
+    assert(await click(driver, '[data-testid="export-json"]'), 'export button disabled');
+    await eventually('the save dialog', () => windowCount() === 2);
+    execFileSync(xtype, ['zelvora', target]);
+    await toastSaying(driver, `تم حفظ النسخة الاحتياطية بنجاح في: ${target}`);
+    assert(existsSync(target), 'no file written');
+    const document = JSON.parse(readFileSync(target, 'utf8'));
+    assert(document.appName === 'Zelvora', `appName ${document.appName}`);
+    assert(document.data.customers.length === customers && customers > 0, `customers ${document.data.customers.length} of ${customers}`);
+    await eventually('the dialog to close', () => windowCount() === 1);
+  });
 });
 
 finishTests();

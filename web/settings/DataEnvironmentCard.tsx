@@ -7,7 +7,7 @@ import type { StorageAdapter } from '../data/storage/adapter';
 import { useApp } from '../data/store/useApp';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../shell/toast/toastContext';
-import { BUTTON_DANGER, BUTTON_PRIMARY, BUTTON_QUIET, Card, DialogFrame, INPUT, TypedWordField } from './dialogs';
+import { BUTTON_DANGER, BUTTON_PRIMARY, BUTTON_QUIET, Card, DialogFrame, INPUT_NARROW, TypedWordField } from './dialogs';
 import {
   MAX_AUTO_BACKUPS,
   MIN_AUTO_BACKUPS,
@@ -199,10 +199,12 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
                 step="any"
                 value={retention}
                 onChange={(event) => onRetentionChange(event.target.value)}
-                className={`${INPUT} w-24 font-mono`}
+                className={`${INPUT_NARROW} w-24 font-mono`}
                 dir="ltr"
               />
-              <span className="text-sm text-slate-600">نسخة (3–30)</span>
+              <span className="whitespace-nowrap text-sm text-slate-600">
+                نسخة (<bdi dir="ltr">3–30</bdi>)
+              </span>
               <button type="button" data-testid="retention-save" className={BUTTON_PRIMARY} disabled={savingRetention} onClick={() => void saveRetention()}>
                 حفظ
               </button>
@@ -235,7 +237,7 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
                         {entry.filename}
                       </p>
                       <p className="text-xs text-slate-500">
-                        <span dir="ltr">{backupTimeText(entry.created_at)}</span> • {backupSizeText(entry.size_bytes)}
+                        <bdi dir="ltr">{backupTimeText(entry.created_at)}</bdi> • <bdi>{backupSizeText(entry.size_bytes)}</bdi>
                       </p>
                     </div>
                     <span className={`rounded-full px-2 py-0.5 text-xs font-bold ${entry.is_auto_backup ? 'bg-sky-100 text-sky-700' : 'bg-amber-100 text-amber-800'}`}>
@@ -324,7 +326,7 @@ function VerificationResult({ result }: { result: BackupVerification }) {
   const counts = Object.entries(result.table_counts ?? {}).filter(([table]) => VERIFIED_TABLES.has(table));
   return (
     <div data-testid="verification" className="mt-2 text-xs">
-      <p className="font-bold text-emerald-700">النسخة سليمة تماماً (integrity: {result.integrity_result})</p>
+      <p className="font-bold text-emerald-700">النسخة سليمة تماماً <bdi dir="ltr">(integrity: {result.integrity_result})</bdi></p>
       <div className="mt-1 flex flex-wrap gap-1" dir="ltr">
         {counts.map(([table, count]) => (
           <span key={table} className="rounded-md bg-white px-2 py-0.5 font-mono text-slate-600">

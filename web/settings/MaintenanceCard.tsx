@@ -1,6 +1,6 @@
 // JSON backup export and import, the factory reset and the demonstration
 // scenario. Every action that replaces data asks for its typed word first.
-import { DatabaseZap, Download, Drama, ShieldAlert, Upload, Wrench } from 'lucide-react';
+import { DatabaseZap, Download, Drama, Save, ShieldAlert, Upload, Wrench } from 'lucide-react';
 import { useState, type ChangeEvent, type ReactNode } from 'react';
 import { useApp } from '../data/store/useApp';
 import { backupFileName, saveBackupFile } from '../shell/helpers/backupFile';
@@ -57,12 +57,20 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
   };
 
   return (
-    <Card title="أدوات الصيانة والسلامة للـ Local-First" icon={<Wrench className="h-5 w-5 text-slate-600" aria-hidden />} testId="card-maintenance">
+    <Card
+      title={
+        <span>
+          أدوات الصيانة والسلامة للـ <bdi className="whitespace-nowrap">Local-First</bdi>
+        </span>
+      }
+      icon={<Wrench className="h-5 w-5 text-slate-600" aria-hidden />} testId="card-maintenance">
       <div className="flex flex-col gap-4 text-sm">
         <Block title="نسخة احتياطية للبيانات" hint="يحفظ نسخة كاملة من كل العملاء والعمليات المالية في ملف JSON واحد.">
           <button type="button" data-testid="export-json" className={BUTTON_SAFE} disabled={exporting} onClick={() => void exportFile()}>
             <Download className="h-4 w-4" aria-hidden />
-            تصدير وتحميل النسخة الاحتياطية (JSON Backup)
+            <span>
+              تصدير وتحميل النسخة الاحتياطية <bdi>(JSON Backup)</bdi>
+            </span>
           </button>
         </Block>
 
@@ -72,7 +80,9 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
         >
           <label className={`${BUTTON_PRIMARY} cursor-pointer`}>
             <Upload className="h-4 w-4" aria-hidden />
-            رفع واستعادة نسخة (Restore JSON)
+            <span>
+              رفع واستعادة نسخة <bdi>(Restore JSON)</bdi>
+            </span>
             <input type="file" accept=".json" data-testid="import-json" className="sr-only" onChange={(e) => void chooseFile(e)} />
           </label>
         </Block>
@@ -88,7 +98,8 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
         </Block>
 
         <Block
-          title="🎭 تحميل سيناريو حلب التجريبي"
+          title="تحميل سيناريو حلب التجريبي"
+          icon={<Drama className="h-4 w-4 text-amber-600" aria-hidden />}
           hint="حمّل بيانات واقعية لـ 35 شركة من حلب مع خدمات وعقود وفواتير ومهام — مثالي للعروض التوضيحية."
         >
           <button
@@ -119,10 +130,13 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
   );
 }
 
-function Block({ title, hint, children }: { title: string; hint: string; children: ReactNode }) {
+function Block({ title, hint, icon, children }: { title: string; hint: string; icon?: ReactNode; children: ReactNode }) {
   return (
     <div className="rounded-2xl border border-slate-200 bg-slate-50 p-3">
-      <p className="font-bold text-slate-800">{title}</p>
+      <p className="flex items-center gap-1.5 font-bold text-slate-800">
+        {icon}
+        {title}
+      </p>
       <p className="mb-2 mt-1 text-xs leading-5 text-slate-500">{hint}</p>
       <div className="flex flex-col">{children}</div>
     </div>
@@ -293,7 +307,8 @@ function ResetDialog({ onClose }: { onClose: () => void }) {
           disabled={running || !confirmed}
           onClick={() => void backupThenReset()}
         >
-          {running ? 'جارٍ التنفيذ...' : '💾 حفظ نسخة احتياطية ثم تصفير (موصى به)'}
+          <Save className="h-4 w-4" aria-hidden />
+          {running ? 'جارٍ التنفيذ...' : 'حفظ نسخة احتياطية ثم تصفير (موصى به)'}
         </button>
         <button type="button" data-testid="reset-direct" className={BUTTON_DANGER} disabled={running || !confirmed} onClick={() => void resetOnly()}>
           تصفير مباشر بدون نسخة احتياطية

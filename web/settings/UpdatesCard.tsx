@@ -1,13 +1,13 @@
 // The installed version and a check for a newer one; a portable copy only
 // explains how it is updated by hand.
-import { RefreshCw, Rocket, Sparkles } from 'lucide-react';
+import { Luggage, RefreshCw, Rocket, Sparkles } from 'lucide-react';
 import { useState } from 'react';
 import { useApp } from '../data/store/useApp';
 import type { UpdateCheckOutcome } from '../data/news/types';
 import { BUTTON_PRIMARY, BUTTON_SAFE, Card } from './dialogs';
 
 export const TEXT_PORTABLE_UPDATES =
-  '🧳 النسخة المحمولة لا تُحدَّث ذاتياً — عند صدور إصدار جديد نزّل الحزمة الكاملة من موقع الشركة واستبدل بها مجلد البرنامج، ومجلد Data الذي يحوي بياناتك يبقى كما هو.';
+  'النسخة المحمولة لا تُحدَّث ذاتياً — عند صدور إصدار جديد نزّل الحزمة الكاملة من موقع الشركة واستبدل بها مجلد البرنامج، ومجلد Data الذي يحوي بياناتك يبقى كما هو.';
 
 type CheckMessage = { text: string; ok: boolean };
 
@@ -41,7 +41,8 @@ export function UpdatesCard() {
         الإصدار المثبت حالياً: <span className="font-mono font-bold" data-testid="installed-version">{appVersion}</span>
       </p>
       {isPortable ? (
-        <p className="mt-3 rounded-2xl bg-amber-50 p-3 text-sm leading-7 text-amber-900" data-testid="portable-update-note">
+        <p className="mt-3 flex gap-2 rounded-2xl bg-amber-50 p-3 text-sm leading-7 text-amber-900" data-testid="portable-update-note">
+          <Luggage className="mt-1 h-4 w-4 shrink-0" aria-hidden />
           {TEXT_PORTABLE_UPDATES}
         </p>
       ) : (
@@ -50,12 +51,12 @@ export function UpdatesCard() {
             {updateAvailable && (
               <button type="button" className={BUTTON_SAFE} onClick={openUpdate}>
                 <Sparkles className="h-4 w-4" aria-hidden />
-                ✨ يتوفر إصدار جديد: {updateAvailable.version} — عرض التفاصيل والتثبيت
+                يتوفر إصدار جديد: {updateAvailable.version} — عرض التفاصيل والتثبيت
               </button>
             )}
             <button type="button" data-testid="check-updates" className={BUTTON_PRIMARY} disabled={checking} onClick={() => void check()}>
               <RefreshCw className={`h-4 w-4 ${checking ? 'animate-spin' : ''}`} aria-hidden />
-              {checking ? 'جارٍ التحقق...' : '🔄 التحقق من التحديثات الآن'}
+              {checking ? 'جارٍ التحقق...' : 'التحقق من التحديثات الآن'}
             </button>
           </div>
           {message && (

@@ -122,7 +122,7 @@ export function UsersCard({ storage, users, reloadUsers }: UsersCardProps) {
                 <p className="truncate text-sm font-bold" data-testid="user-row-name">
                   {user.name}
                 </p>
-                <p className="truncate text-xs text-slate-500">{labelOfRole(user.role)} • رمز الدخول: ••••</p>
+                <p className="text-xs text-slate-500">{labelOfRole(user.role)} • رمز الدخول: ••••</p>
               </div>
               <button
                 type="button"

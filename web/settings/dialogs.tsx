@@ -10,7 +10,11 @@ export const BUTTON_SAFE = `${BUTTON_BASE} bg-emerald-600 text-white hover:bg-em
 export const BUTTON_AMBER = `${BUTTON_BASE} bg-amber-500 text-slate-900 hover:bg-amber-400`;
 export const BUTTON_QUIET = `${BUTTON_BASE} bg-slate-100 text-slate-700 hover:bg-slate-200`;
 
-export const INPUT = 'w-full rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200';
+const INPUT_LOOK =
+  'rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200';
+export const INPUT = `w-full ${INPUT_LOOK}`;
+/** A field sized by its own class. */
+export const INPUT_NARROW = INPUT_LOOK;
 
 export interface DialogFrameProps {
   title: string;
@@ -100,7 +104,7 @@ export function ConfirmDialog({ title, testId, text, confirmLabel, runningLabel,
 
 /** A card of the page: a titled white panel. */
 export function Card({ title, icon, testId, action, children, className = '' }: {
-  title: string;
+  title: ReactNode;
   icon?: ReactNode;
   testId: string;
   action?: ReactNode;
