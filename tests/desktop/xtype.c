@@ -9,20 +9,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "xmatch.h"
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
-
-static int matches(Display* dpy, Window w, const char* name) {
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.map_state != IsViewable) return 0;
-    XClassHint hint;
-    if (!XGetClassHint(dpy, w, &hint)) return 0;
-    int same = (hint.res_name && strcmp(hint.res_name, name) == 0);
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return same;
-}
 
 static void press(Display* dpy, KeySym sym, int with_shift, int with_control) {
     KeyCode code = XKeysymToKeycode(dpy, sym);

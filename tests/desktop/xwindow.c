@@ -12,16 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-static int matches(Display* dpy, Window w, const char* name) {
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.map_state != IsViewable) return 0;
-    XClassHint hint;
-    if (!XGetClassHint(dpy, w, &hint)) return 0;
-    int same = (hint.res_name && strcmp(hint.res_name, name) == 0);
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return same;
-}
+#include "xmatch.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || (strcmp(argv[1], "count") != 0 && strcmp(argv[1], "close") != 0 &&

@@ -7,7 +7,7 @@ import type { StorageAdapter } from '../data/storage/adapter';
 import { useApp } from '../data/store/useApp';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../shell/toast/toastContext';
-import { BUTTON_DANGER, BUTTON_PRIMARY, BUTTON_QUIET, Card, DialogFrame, INPUT_NARROW, TypedWordField } from './dialogs';
+import { BUTTON_PRIMARY, BUTTON_QUIET, Card, INPUT_NARROW, TypedConfirmDialog } from './dialogs';
 import {
   MAX_AUTO_BACKUPS,
   MIN_AUTO_BACKUPS,
@@ -15,7 +15,6 @@ import {
   WORD_RESTORE,
   backupSizeText,
   backupTimeText,
-  isConfirmWord,
   parseAutoBackupCount,
 } from './settingsRules';
 
@@ -280,36 +279,26 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
       </div>
 
       {restoreCandidate && (
-        <DialogFrame title="استعادة قاعدة البيانات من نسخة" testId="restore-dialog" tone="danger">
-          <p className="text-sm leading-7 text-slate-600">
-            ستتم استعادة قاعدة البيانات من النسخة{' '}
-            <span dir="ltr" className="font-mono font-bold">
-              {restoreCandidate.filename}
-            </span>{' '}
-            وسيُستبدل جميع البيانات الحالية بمحتواها. يُنشئ التطبيق نسخة أمان تلقائية قبل الاستعادة.
-          </p>
-          <TypedWordField
-            label="لتأكيد الاستعادة اكتب كلمة "
-            word={WORD_RESTORE}
-            value={restoreWord}
-            onChange={setRestoreWord}
-            disabled={restoringPath !== null}
-          />
-          <div className="mt-5 flex justify-end gap-2">
-            <button type="button" className={BUTTON_QUIET} disabled={restoringPath !== null} onClick={closeRestore}>
-              إلغاء
-            </button>
-            <button
-              type="button"
-              data-testid="confirm-restore"
-              className={BUTTON_DANGER}
-              disabled={restoringPath !== null || !isConfirmWord(restoreWord, WORD_RESTORE)}
-              onClick={() => void restore(restoreCandidate)}
-            >
-              {restoringPath !== null ? 'جارٍ الاستعادة...' : 'استعادة النسخة الآن'}
-            </button>
-          </div>
-        </DialogFrame>
+        <TypedConfirmDialog
+          title="استعادة قاعدة البيانات من نسخة"
+          testId="restore-dialog"
+          text={
+            <>
+              ستتم استعادة قاعدة البيانات من النسخة <bdi className="font-mono font-bold">{restoreCandidate.filename}</bdi> وسيُستبدل جميع البيانات الحالية
+              بمحتواها. يُنشئ التطبيق نسخة أمان تلقائية قبل الاستعادة.
+            </>
+          }
+          label="لتأكيد الاستعادة اكتب كلمة "
+          word={WORD_RESTORE}
+          typed={restoreWord}
+          onTyped={setRestoreWord}
+          confirmTestId="confirm-restore"
+          confirmLabel="استعادة النسخة الآن"
+          runningLabel="جارٍ الاستعادة..."
+          running={restoringPath !== null}
+          onConfirm={() => void restore(restoreCandidate)}
+          onCancel={closeRestore}
+        />
       )}
     </Card>
   );

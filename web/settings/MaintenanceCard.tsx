@@ -6,7 +6,7 @@ import { useApp } from '../data/store/useApp';
 import { backupFileName, saveBackupFile } from '../shell/helpers/backupFile';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../shell/toast/toastContext';
-import { BUTTON_AMBER, BUTTON_DANGER, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, Card, DialogFrame, TypedWordField } from './dialogs';
+import { BUTTON_AMBER, BUTTON_DANGER, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, Card, DialogFrame, TypedConfirmDialog, TypedWordField } from './dialogs';
 import { WORD_REPLACE, WORD_RESET, WORD_RESTORE, isConfirmWord } from './settingsRules';
 
 export const TEXT_IMPORT_DONE = 'تمت استعادة البيانات ومطابقتها بنجاح تام!';
@@ -173,27 +173,26 @@ function ImportDialog({
   };
 
   return (
-    <DialogFrame title="استعادة نسخة احتياطية (JSON)" testId="import-dialog" tone="danger">
-      <p className="text-sm leading-7 text-slate-600">
-        سيؤدي استيراد الملف <span dir="ltr" className="font-mono font-bold">{candidate.name}</span> إلى{' '}
-        <strong className="text-red-700">استبدال كافة البيانات الحالية</strong> في التطبيق ببيانات الملف. تأكد أنه النسخة الصحيحة قبل المتابعة.
-      </p>
-      <TypedWordField label="لتأكيد الاستعادة اكتب كلمة " word={WORD_RESTORE} value={word} onChange={setWord} disabled={running} />
-      <div className="mt-5 flex justify-end gap-2">
-        <button type="button" className={BUTTON_QUIET} disabled={running} onClick={onClose}>
-          إلغاء
-        </button>
-        <button
-          type="button"
-          data-testid="confirm-import"
-          className={BUTTON_DANGER}
-          disabled={running || !isConfirmWord(word, WORD_RESTORE)}
-          onClick={() => void confirm()}
-        >
-          {running ? 'جارٍ الاستعادة...' : 'استعادة البيانات الآن'}
-        </button>
-      </div>
-    </DialogFrame>
+    <TypedConfirmDialog
+      title="استعادة نسخة احتياطية (JSON)"
+      testId="import-dialog"
+      text={
+        <>
+          سيؤدي استيراد الملف <bdi className="font-mono font-bold">{candidate.name}</bdi> إلى{' '}
+          <strong className="text-red-700">استبدال كافة البيانات الحالية</strong> في التطبيق ببيانات الملف. تأكد أنه النسخة الصحيحة قبل المتابعة.
+        </>
+      }
+      label="لتأكيد الاستعادة اكتب كلمة "
+      word={WORD_RESTORE}
+      typed={word}
+      onTyped={setWord}
+      confirmTestId="confirm-import"
+      confirmLabel="استعادة البيانات الآن"
+      runningLabel="جارٍ الاستعادة..."
+      running={running}
+      onConfirm={() => void confirm()}
+      onCancel={onClose}
+    />
   );
 }
 
@@ -347,26 +346,25 @@ function ScenarioDialog({
   };
 
   return (
-    <DialogFrame title="تحميل سيناريو حلب التجريبي" testId="scenario-dialog" tone="danger">
-      <p className="text-sm leading-7 text-slate-600">
-        سيتم <strong className="text-red-700">استبدال جميع البيانات الحالية</strong> بسيناريو حلب التجريبي (35 شركة، 45 خدمة، 60 فاتورة ومستحقاً، مهام وسجلات
-        تواصل). مثالي للعروض التوضيحية والتدريب.
-      </p>
-      <TypedWordField label="لتأكيد الاستبدال اكتب كلمة " word={WORD_REPLACE} value={word} onChange={setWord} disabled={running} />
-      <div className="mt-5 flex justify-end gap-2">
-        <button type="button" className={BUTTON_QUIET} disabled={running} onClick={onClose}>
-          إلغاء
-        </button>
-        <button
-          type="button"
-          data-testid="confirm-scenario"
-          className={BUTTON_DANGER}
-          disabled={running || !isConfirmWord(word, WORD_REPLACE)}
-          onClick={() => void confirm()}
-        >
-          {running ? 'جارٍ التحميل...' : 'استبدال البيانات وتحميل السيناريو'}
-        </button>
-      </div>
-    </DialogFrame>
+    <TypedConfirmDialog
+      title="تحميل سيناريو حلب التجريبي"
+      testId="scenario-dialog"
+      text={
+        <>
+          سيتم <strong className="text-red-700">استبدال جميع البيانات الحالية</strong> بسيناريو حلب التجريبي (35 شركة، 45 خدمة، 60 فاتورة ومستحقاً، مهام
+          وسجلات تواصل). مثالي للعروض التوضيحية والتدريب.
+        </>
+      }
+      label="لتأكيد الاستبدال اكتب كلمة "
+      word={WORD_REPLACE}
+      typed={word}
+      onTyped={setWord}
+      confirmTestId="confirm-scenario"
+      confirmLabel="استبدال البيانات وتحميل السيناريو"
+      runningLabel="جارٍ التحميل..."
+      running={running}
+      onConfirm={() => void confirm()}
+      onCancel={onClose}
+    />
   );
 }

@@ -1,6 +1,7 @@
 // The settings page's dialogs share one frame, one typed-word field and one
 // look for their buttons.
 import type { ReactNode } from 'react';
+import { isConfirmWord } from './settingsRules';
 
 export const BUTTON_BASE =
   'inline-flex items-center justify-center gap-2 rounded-xl px-4 py-2 text-sm font-bold transition disabled:cursor-not-allowed disabled:opacity-50';
@@ -71,6 +72,48 @@ export function TypedWordField({ label, word, value, onChange, disabled = false 
         autoComplete="off"
       />
     </label>
+  );
+}
+
+/** A confirmation that waits for a typed word: the confirming button stays disabled until it matches and while it runs. */
+export interface TypedConfirmDialogProps {
+  title: string;
+  testId: string;
+  text: ReactNode;
+  /** The text before the word, e.g. "لتأكيد الاستعادة اكتب كلمة ". */
+  label: string;
+  word: string;
+  typed: string;
+  onTyped: (typed: string) => void;
+  confirmTestId: string;
+  confirmLabel: string;
+  runningLabel: string;
+  running: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+}
+
+export function TypedConfirmDialog(props: TypedConfirmDialogProps) {
+  const { title, testId, text, label, word, typed, onTyped, confirmTestId, confirmLabel, runningLabel, running, onConfirm, onCancel } = props;
+  return (
+    <DialogFrame title={title} testId={testId} tone="danger">
+      <p className="text-sm leading-7 text-slate-600">{text}</p>
+      <TypedWordField label={label} word={word} value={typed} onChange={onTyped} disabled={running} />
+      <div className="mt-5 flex justify-end gap-2">
+        <button type="button" className={BUTTON_QUIET} disabled={running} onClick={onCancel}>
+          إلغاء
+        </button>
+        <button
+          type="button"
+          data-testid={confirmTestId}
+          className={BUTTON_DANGER}
+          disabled={running || !isConfirmWord(typed, word)}
+          onClick={onConfirm}
+        >
+          {running ? runningLabel : confirmLabel}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
 

@@ -2,47 +2,17 @@ import { mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { assert, assertEqual, test } from './harness.mjs';
+import { LOGIN, logIn, openWithUsers, skipSplash } from './session.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ARTIFACTS = resolve(here, '../../../build/artifacts');
 
-const LOGIN = '[data-screen="login"]';
-const MAIN = '[data-screen="main"]';
-
-/** An owner, a manager and a disabled receptionist, each PIN stored as its digest. */
-const USERS = [
-  { id: 'user-admin', name: 'مدير النظام', pin: '2468', role: 'owner', active: 1 },
-  { id: 'user-2', name: 'سلمى المديرة', pin: '135790', role: 'manager', active: 1 },
-  { id: 'user-3', name: 'موظف سابق', pin: '9999', role: 'reception', active: 0 },
-];
-
-async function openSettings(page, baseUrl, { extra } = {}) {
+/** The owner logged in on the settings page, at 1400 × 900. */
+async function openSettings(page, baseUrl) {
   await page.setViewportSize({ width: 1400, height: 900 });
-  await page.goto(`${baseUrl}/index.html`);
-  await page.locator('[data-screen="splash"], [data-screen="login"]').first().waitFor();
-  await page.evaluate(
-    async ({ users, extra }) => {
-      const hex = async (text) =>
-        Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text))))
-          .map((b) => b.toString(16).padStart(2, '0'))
-          .join('');
-      const now = new Date().toISOString();
-      for (const { pin, ...user } of users) {
-        await window.appStorage.create('users', { ...user, pin_hash: await hex(pin), createdAt: now, updatedAt: now });
-      }
-      await window.appStorage.setSetting('onboarding_done', '1');
-      for (const [collection, rows] of Object.entries(extra ?? {})) {
-        for (const row of rows) await window.appStorage.create(collection, row);
-      }
-    },
-    { users: USERS, extra },
-  );
-  await page.reload();
-  await page.locator('[data-screen="splash"]').click();
-  await page.locator(LOGIN).waitFor();
-  await page.getByTestId('user-card').filter({ hasText: 'مدير النظام' }).click();
-  for (const digit of '2468') await page.getByTestId('pin-keypad').getByRole('button', { name: digit, exact: true }).click();
-  await page.locator(MAIN).waitFor();
+  await openWithUsers(page, baseUrl);
+  await skipSplash(page);
+  await logIn(page, 'مدير النظام', '2468');
   await page.getByTestId('nav-sidebar').locator('[data-tab-id="settings"]').click();
   await page.getByTestId('settings-page').waitFor();
 }
@@ -148,15 +118,15 @@ test('settings: a JSON import with the typed word replaces the data and sends th
   const names = await page.evaluate(async () => (await window.appStorage.getAll('customers')).map((c) => c.name));
   assertEqual(names, ['عميل من الملف'], 'customers after the import');
   // Users were not in the file and are read again for the login screen.
-  assertEqual(await page.getByTestId('user-card').count(), 2, 'active users on the login screen');
+  assertEqual(await page.getByTestId('user-card').count(), 3, 'active users on the login screen');
 });
 
 test('settings: users are added with unique PINs, and the last active owner is protected', async ({ page, baseUrl }) => {
   await openSettings(page, baseUrl);
   const card = page.getByTestId('card-users');
-  await card.getByTestId('user-row').nth(2).waitFor();
+  await card.getByTestId('user-row').nth(3).waitFor();
   // In the order the storage lists them (by id), the disabled one included.
-  assertEqual(await card.getByTestId('user-row-name').allInnerTexts(), ['سلمى المديرة', 'موظف سابق', 'مدير النظام'], 'rows');
+  assertEqual(await card.getByTestId('user-row-name').allInnerTexts(), ['سلمى المديرة', 'كريم الاستقبال', 'موظف سابق', 'مدير النظام'], 'rows');
   assert((await card.innerText()).includes('مالك / مسؤول كامل • رمز الدخول: ••••'), 'role and masked PIN');
 
   // The last active owner can be neither disabled nor deleted.
@@ -202,7 +172,7 @@ test('settings: users are added with unique PINs, and the last active owner is p
   await card.getByTestId('user-row').filter({ hasText: 'موظف سابق' }).getByTitle('حذف المستخدم').click();
   await page.getByTestId('delete-user-dialog').getByText('حذف المستخدم نهائياً').click();
   await lastToast(page, 'تم حذف المستخدم «موظف سابق» بنجاح.');
-  assertEqual(await card.getByTestId('user-row-name').allInnerTexts(), ['نور', 'سلمى المديرة', 'مدير النظام'], 'rows after');
+  assertEqual(await card.getByTestId('user-row-name').allInnerTexts(), ['نور', 'سلمى المديرة', 'كريم الاستقبال', 'مدير النظام'], 'rows after');
 });
 
 test('settings: a currency is added, its rate changed with a history row, and a used one is refused deletion', async ({ page, baseUrl }) => {
