@@ -60,6 +60,8 @@ async function withOwnerLoggedIn(body) {
     driver = await startProgramSession(binary, { env });
     await eventually('the window on screen', () => windowCount() === 1);
     await skipSplashToLogin(driver);
+    // The onboarding tour marked as seen, so it does not cover the page.
+    await call(driver, 'await window.appStorage.setSetting("onboarding_done", "1"); return true;');
     await typePin(driver, '2468');
     await eventually('the main screen', () => screenIs(driver, 'main'));
     await body({ driver, work, dataHome });
