@@ -201,8 +201,9 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
                 className={`${INPUT_NARROW} w-24 font-mono`}
                 dir="ltr"
               />
-              <span className="whitespace-nowrap text-sm text-slate-600">
-                نسخة (<bdi dir="ltr">3–30</bdi>)
+              <span className="flex gap-1 whitespace-nowrap text-sm text-slate-600">
+                <span>نسخة</span>
+                <span dir="ltr">(3–30)</span>
               </span>
               <button type="button" data-testid="retention-save" className={BUTTON_PRIMARY} disabled={savingRetention} onClick={() => void saveRetention()}>
                 حفظ
@@ -235,8 +236,11 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
                       <p dir="ltr" className="truncate text-left font-mono text-xs font-bold text-slate-800" title={entry.filename} data-testid="backup-filename">
                         {entry.filename}
                       </p>
-                      <p className="text-xs text-slate-500">
-                        <bdi dir="ltr">{backupTimeText(entry.created_at)}</bdi> • <bdi>{backupSizeText(entry.size_bytes)}</bdi>
+                      {/* Separate boxes, so the time, written left to right, never trades places with the size. */}
+                      <p className="flex flex-wrap gap-x-1 text-xs text-slate-500">
+                        <span dir="ltr">{backupTimeText(entry.created_at)}</span>
+                        <span>•</span>
+                        <span>{backupSizeText(entry.size_bytes)}</span>
                       </p>
                     </div>
                     <span className={`rounded-full px-2 py-0.5 text-xs font-bold ${entry.is_auto_backup ? 'bg-sky-100 text-sky-700' : 'bg-amber-100 text-amber-800'}`}>

@@ -62,9 +62,9 @@ describe('inside the desktop host', () => {
     expect(within(card).getByTestId('mode-badge').textContent).toBe('وضع مثبّت • v1.2.0');
     expect(within(card).getByTestId('archive-heading').textContent).toContain('أرشيف نسخ SQLite (2)');
     const rows = within(card).getAllByTestId('backup-row').map((row) => row.textContent);
-    expect(rows[0]).toContain('2026-03-14 — 093005 • 2.0 ك.ب');
+    expect(rows[0]).toContain('2026-03-14 — 093005•2.0 ك.ب');
     expect(rows[0]).toContain('يدوية');
-    expect(rows[1]).toContain('2026-03-13 • 3.00 م.ب');
+    expect(rows[1]).toContain('2026-03-13•3.00 م.ب');
     expect(rows[1]).toContain('تلقائية');
     // The database row opens the data folder, not the file.
     fireEvent.click(within(card).getAllByText('فتح المجلد في مستكشف ويندوز')[0]!);
