@@ -1,5 +1,5 @@
 // The nine tabs of the main screen: label, icon, help page and the page each
-// shows. Pages that later work fills in show a placeholder until then.
+// shows.
 import {
   BellRing,
   FileSignature,
@@ -23,7 +23,6 @@ import { TasksPage } from '../catalogue/TasksPage';
 import { ReportsPage } from '../finance/reports/ReportsPage';
 import { FinancePage } from '../finance/FinancePage';
 import { SettingsPage } from '../settings/SettingsPage';
-import { PlaceholderPage } from './PlaceholderPage';
 import type { TabId } from './roles';
 
 /** What the shell hands to the page it shows. */
@@ -43,10 +42,6 @@ export interface ShellTab {
   /** The tab's help page. */
   helpPage: string;
   render: (context: TabPageContext) => ReactNode;
-}
-
-function placeholder(label: string, helpPage: string, dark = false) {
-  return () => <PlaceholderPage label={label} helpPage={helpPage} dark={dark} />;
 }
 
 export const SHELL_TABS: readonly ShellTab[] = [
