@@ -7,9 +7,8 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
-import {
-  assert, commandLineOptions, eventually, finishTests, programWindows, screenIs, skipSplashToLogin, startProgramSession, test, typePin,
-} from './webdriver.mjs';
+import { fill, screenIs } from './pageActions.mjs';
+import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, typePin } from './webdriver.mjs';
 
 const { binary, xwindow, xtype, artifacts } = commandLineOptions();
 const { count: windowCount } = programWindows(xwindow);
@@ -19,18 +18,6 @@ const text = (driver, selector) =>
   driver.run('const e = document.querySelector(arguments[0]); return e ? e.innerText : null;', selector);
 const click = (driver, selector) =>
   driver.run('const e = document.querySelector(arguments[0]); if (!e || e.disabled) return false; e.click(); return true;', selector);
-
-/** Types into a React-controlled field as a user would: the value, then an input event. */
-const fill = (driver, selector, value) =>
-  driver.run(
-    `const e = document.querySelector(arguments[0]);
-     const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(e), 'value').set;
-     setter.call(e, arguments[1]);
-     e.dispatchEvent(new Event('input', { bubbles: true }));
-     return true;`,
-    selector,
-    value,
-  );
 
 async function call(driver, script, ...args) {
   const answer = await driver.runAsync(script, ...args);
@@ -59,7 +46,9 @@ async function withOwnerLoggedIn(body) {
   try {
     driver = await startProgramSession(binary, { env });
     await eventually('the window on screen', () => windowCount() === 1);
-    await skipSplashToLogin(driver);
+    await eventually('the splash', () => screenIs(driver, 'splash'), 30000);
+    await driver.run('document.querySelector(\'[data-screen="splash"]\').click(); return true;');
+    await eventually('the login screen', () => screenIs(driver, 'login'));
     // The onboarding tour marked as seen, so it does not cover the page.
     await call(driver, 'await window.appStorage.setSetting("onboarding_done", "1"); return true;');
     await typePin(driver, '2468');
