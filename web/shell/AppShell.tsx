@@ -125,9 +125,6 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
 
   const login = (user: User) => {
     setCurrentUser(user);
-    // A PIN chosen at this login is in the list at once, so the login screen
-    // after a logout never offers to choose it again while the users are re-read.
-    setUsers((list) => list.map((entry) => (entry.id === user.id ? user : entry)));
     setScreen('main');
   };
 
