@@ -130,7 +130,9 @@ try {
     const [[size, title, visible, minimized, scale, list, payload, joined], width, height, ratio] = reply.value;
     assert(Math.abs(size.width - width * ratio) <= 2 && Math.abs(size.height - height * ratio) <= 80,
       `window ${JSON.stringify(size)}, page ${width}x${height} at ${ratio}`);
-    assert(typeof title === 'string' && title.length > 0, JSON.stringify(title));
+    // The configured size, untouched at the first start.
+    assert(size.width === 1400 * ratio && size.height === 900 * ratio, `window ${JSON.stringify(size)}`);
+    assert(title === 'زلفورا 2026 — إدارة خدمات العملاء والاشتراكات', JSON.stringify(title));
     assert(visible === true && minimized === false && scale === ratio, JSON.stringify([visible, minimized, scale]));
     assert(JSON.stringify(list) === '["main"]' && payload.n === 7 && joined === '/a/c.txt',
       JSON.stringify([list, payload, joined]));
