@@ -5,15 +5,12 @@
 // custom fields and the subscription panel are kept as artifacts.
 //   node catalogue.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { click, fill, logInAsOwner, pageText, settleAndShoot as shootTo, toastShown } from './pageActions.mjs';
-import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
+import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
-const APP_ID = 'com.norvixlabs.zelvora';
 const { count: windowCount } = programWindows(xwindow);
 const STAMP = '2026-01-01T00:00:00.000Z';
 const CUSTOMER = { id: 'cust-e2e', customerCode: 'CUST-778', name: 'مطعم الياسمين', mobile: '0944777001', status: 'active', createdAt: STAMP, updatedAt: STAMP };
@@ -38,15 +35,9 @@ const TASKS = [
 
 mkdirSync(artifacts, { recursive: true });
 
-const work = mkdtempSync(join(tmpdir(), 'zelvora-catalogue-e2e-'));
-const dataHome = join(work, 'data');
-mkdirSync(dataHome);
-const database = join(dataHome, APP_ID, 'Data', 'zelvora.sqlite');
-const program = wrappedProgram(work, binary);
-const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_FIRST_OWNER_PIN: '2468', ...program.env };
+const { program, env, query } = programWithOwnData('catalogue', binary);
 
 const settleAndShoot = (driver, name) => shootTo(driver, artifacts, name);
-const query = (sql) => JSON.parse(execFileSync('sqlite3', ['-json', database, sql], { encoding: 'utf8' }).trim() || '[]');
 /** Picks `value` in the first select inside `scope` that offers it, as a user would. */
 const choose = (driver, scope, value) =>
   driver.run(

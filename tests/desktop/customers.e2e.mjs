@@ -5,15 +5,12 @@
 // the payment dialog and the import preview are kept as artifacts.
 //   node customers.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { click, fill, logInAsOwner, pageText, screenIs, settleAndShoot, toastShown } from './pageActions.mjs';
-import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
+import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
-const APP_ID = 'com.norvixlabs.zelvora';
 const { count: windowCount } = programWindows(xwindow);
 const STAMP = '2026-01-01T00:00:00.000Z';
 const CUSTOMER = { id: 'cust-e2e', customerCode: 'CUST-777', name: 'سامر الاختبار', mobile: '0944777000', status: 'active', customerType: 'company', country: 'سوريا', city: 'حلب', createdAt: STAMP, updatedAt: STAMP };
@@ -24,15 +21,8 @@ const debt = (id, amountMinor, dueDate) => ({
 
 mkdirSync(artifacts, { recursive: true });
 
-const work = mkdtempSync(join(tmpdir(), 'zelvora-customers-e2e-'));
-const dataHome = join(work, 'data');
-mkdirSync(dataHome);
-const database = join(dataHome, APP_ID, 'Data', 'zelvora.sqlite');
-const program = wrappedProgram(work, binary);
-const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_FIRST_OWNER_PIN: '2468', ...program.env };
+const { work, program, env, query } = programWithOwnData('customers', binary);
 
-/** Rows of a query on the program's database file, read while the program runs. */
-const query = (sql) => JSON.parse(execFileSync('sqlite3', ['-json', database, sql], { encoding: 'utf8' }).trim() || '[]');
 
 /** The text in windows-1256 bytes, built from the decoder's own table. */
 function windows1256(text) {

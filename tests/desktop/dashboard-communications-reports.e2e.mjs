@@ -10,23 +10,14 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, statSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { click, clickElement, logInAsOwner, openTab, pageText, resize, settleAndShoot, toastShown } from './pageActions.mjs';
-import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
+import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
-const APP_ID = 'com.norvixlabs.zelvora';
 const { count: windowCount } = programWindows(xwindow);
 
 mkdirSync(artifacts, { recursive: true });
-const work = mkdtempSync(join(tmpdir(), 'zelvora-finance-e2e-'));
-const dataHome = join(work, 'data');
-const prints = join(work, 'prints');
-mkdirSync(dataHome);
-mkdirSync(prints);
-const database = join(dataHome, APP_ID, 'Data', 'zelvora.sqlite');
-const program = wrappedProgram(work, binary);
-const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_FIRST_OWNER_PIN: '2468', ZELVORA_TEST_PRINT_DIR: prints, ...program.env };
-
-const query = (sql) => JSON.parse(execFileSync('sqlite3', ['-json', database, sql], { encoding: 'utf8' }).trim() || '[]');
+const prints = mkdtempSync(join(tmpdir(), 'zelvora-prints-'));
+const { program, env, query } = programWithOwnData('reports', binary, { ZELVORA_TEST_PRINT_DIR: prints });
 const shoot = (driver, name) => settleAndShoot(driver, artifacts, name);
 
 /** The next printed file, once its size has stopped changing. */

@@ -4,27 +4,18 @@
 // lists are kept as artifacts.
 //   node finance.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { click, logInAsOwner, settleAndShoot, toastShown } from './pageActions.mjs';
-import { assert, commandLineOptions, eventually, finishTests, programWindows, startProgramSession, test, wrappedProgram } from './webdriver.mjs';
+import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
-const APP_ID = 'com.norvixlabs.zelvora';
 const { count: windowCount } = programWindows(xwindow);
 
 mkdirSync(artifacts, { recursive: true });
 
-const work = mkdtempSync(join(tmpdir(), 'zelvora-finance-e2e-'));
-const dataHome = join(work, 'data');
-mkdirSync(dataHome);
-const database = join(dataHome, APP_ID, 'Data', 'zelvora.sqlite');
-const program = wrappedProgram(work, binary);
-const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_FIRST_OWNER_PIN: '2468', ...program.env };
+const { program, env, query } = programWithOwnData('finance', binary);
 
-const query = (sql) => JSON.parse(execFileSync('sqlite3', ['-json', database, sql], { encoding: 'utf8' }).trim() || '[]');
 
 // What the run may bill: renewable subscriptions, active or under way, on a recurring service.
 const ELIGIBLE = `SELECT cs.id FROM customerServices cs JOIN serviceDefinitions d ON d.id = cs.serviceDefinitionId

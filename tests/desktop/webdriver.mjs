@@ -3,8 +3,9 @@
 // under WebKitWebDriver.
 
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -185,6 +186,24 @@ export function wrappedProgram(dir, program) {
     /** The exit status as text, or null while the program runs. */
     exitStatus: () => noted(statusFile),
   };
+}
+
+/**
+ * One suite's run of the program over data of its own: a new folder with the
+ * data home, the database file the program will create there, the wrapped
+ * program, the environment pointing it at them (first owner PIN 2468) and a
+ * reader of the database while the program runs.
+ */
+export function programWithOwnData(name, program, extraEnv = {}) {
+  const work = mkdtempSync(join(tmpdir(), `zelvora-${name}-e2e-`));
+  const dataHome = join(work, 'data');
+  mkdirSync(dataHome);
+  const database = join(dataHome, 'com.norvixlabs.zelvora', 'Data', 'zelvora.sqlite');
+  const wrapped = wrappedProgram(work, program);
+  const env = { ...process.env, XDG_DATA_HOME: dataHome, ZELVORA_FIRST_OWNER_PIN: '2468', ...extraEnv, ...wrapped.env };
+  /** Rows of a query on the program's database file. */
+  const query = (sql) => JSON.parse(execFileSync('sqlite3', ['-json', database, sql], { encoding: 'utf8' }).trim() || '[]');
+  return { work, dataHome, database, program: wrapped, env, query };
 }
 
 /** The program's top-level windows on the display, through the xwindow helper. */
