@@ -165,7 +165,6 @@ GtkMainWindow::GtkMainWindow(GtkApplication* app, WindowOptions options, Opener&
 
 GtkMainWindow::~GtkMainWindow() {
     destroy();
-    if (js_) g_object_unref(js_);
     if (content_) g_object_unref(content_);
     if (context_) g_object_unref(context_);
 }
@@ -264,11 +263,6 @@ gboolean GtkMainWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
     return TRUE;
 }
 
-JSCContext* GtkMainWindow::reply_context() {
-    if (!js_) js_ = jsc_context_new();
-    return js_;
-}
-
 bool GtkMainWindow::sender_is_our_page() const {
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri && std::string_view(uri).starts_with(kPageOrigin);
@@ -285,9 +279,12 @@ gboolean GtkMainWindow::on_script_message(WebKitUserContentManager*, JSCValue* v
     // Holds the reply until the bridge answers, possibly much later.
     std::shared_ptr<WebKitScriptMessageReply> pending(webkit_script_message_reply_ref(reply),
                                                       webkit_script_message_reply_unref);
-    ReplyFn answer = [self, pending](const std::string& reply_json) {
-        // The message's own context is short-lived; answers are built in ours.
-        JSCValue* result = jsc_value_new_string(self->reply_context(), reply_json.c_str());
+    // The answer is built in the message's own context, kept alive until then:
+    // a value from another virtual machine corrupted the toolkit's heap when
+    // large answers were returned.
+    std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), g_object_unref);
+    ReplyFn answer = [pending, context](const std::string& reply_json) {
+        JSCValue* result = jsc_value_new_string(context.get(), reply_json.c_str());
         webkit_script_message_reply_return_value(pending.get(), result);
         g_object_unref(result);
         note_first_bridge_answer();

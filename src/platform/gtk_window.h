@@ -59,7 +59,6 @@ private:
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
 
     bool sender_is_our_page() const;
-    JSCContext* reply_context();
     void hand_to_opener(WebKitNavigationAction* action);
 
     WindowOptions options_;
@@ -69,7 +68,6 @@ private:
     WebKitWebContext* context_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
-    JSCContext* js_ = nullptr;
 };
 
 // The page's address for a path inside the embedded assets.
