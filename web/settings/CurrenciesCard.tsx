@@ -60,22 +60,32 @@ export function CurrenciesCard() {
     const old = currency.exchangeRateUsd;
     setRateSaving(true);
     try {
-      await app.updateEntity('currencies', currencyKey(currency), { exchangeRateUsd: rate }, `تحديث سعر صرف ${code} إلى ${rateText(rate)}`);
       const now = new Date();
-      await app.createEntity(
-        'exchangeRateHistory',
+      // The new rate and its history row are saved together: never a rate without its record.
+      await app.applyChanges([
         {
-          id: `rate-${code}-${now.getTime()}`,
-          baseCurrency: 'USD',
-          targetCurrency: code,
-          rate,
-          effectiveDate: todayUtc(),
-          source: 'manual',
-          notes: old == null ? `تسجيل أولي يدوي: ${rateText(rate)}` : `تعديل يدوي من ${rateText(old)} إلى ${rateText(rate)}`,
-          createdAt: now.toISOString(),
+          kind: 'update',
+          collection: 'currencies',
+          id: currencyKey(currency),
+          patch: { exchangeRateUsd: rate },
+          notes: `تحديث سعر صرف ${code} إلى ${rateText(rate)}`,
         },
-        `تسجيل تاريخ سعر صرف ${code}: ${rateText(rate)}`,
-      );
+        {
+          kind: 'create',
+          collection: 'exchangeRateHistory',
+          record: {
+            id: `rate-${code}-${now.getTime()}`,
+            baseCurrency: 'USD',
+            targetCurrency: code,
+            rate,
+            effectiveDate: todayUtc(),
+            source: 'manual',
+            notes: old == null ? `تسجيل أولي يدوي: ${rateText(rate)}` : `تعديل يدوي من ${rateText(old)} إلى ${rateText(rate)}`,
+            createdAt: now.toISOString(),
+          },
+          notes: `تسجيل تاريخ سعر صرف ${code}: ${rateText(rate)}`,
+        },
+      ]);
       showToast(`تم تحديث سعر صرف ${currency.nameArabic} إلى ${rateText(rate)} بنجاح وتوثيقه في سجل الأسعار.`, 'success');
       closeEditor();
       await app.refreshAllData();

@@ -1,6 +1,7 @@
 // The dashboard's figures, computed from the store's lists alone: counters,
 // what is owed both ways and the cash of the last 30 days, per currency.
 import { todayUtc, utcMidnight } from '../../data/rules';
+import { sumsOfAll } from '../../data/rules/indexes';
 import type {
   CompanyPayable,
   Customer,
@@ -49,16 +50,10 @@ function add(totals: PerCurrency, code: string, amount: number): void {
   totals[code] = (totals[code] ?? 0) + amount;
 }
 
-function sumsBy<R>(rows: readonly R[], key: (row: R) => string, amount: (row: R) => number): Map<string, number> {
-  const sums = new Map<string, number>();
-  for (const row of rows) sums.set(key(row), (sums.get(key(row)) ?? 0) + (Number(amount(row)) || 0));
-  return sums;
-}
-
 /** Open amounts (amount less what covers it), only positive ones, per currency. */
 function openTotals<R extends { id: string; status?: unknown; amountMinor: number; currencyCode: string }>(
   rows: readonly R[],
-  covered: Map<string, number>,
+  covered: Map<unknown, number>,
 ): PerCurrency {
   const totals: PerCurrency = {};
   for (const row of rows) {
@@ -99,8 +94,8 @@ export function computeDashboardFigures(input: DashboardInput, now: number = Dat
     else if (end <= horizon) endingSoon += 1;
   }
 
-  const allocated = sumsBy(input.paymentAllocations, (a) => a.obligationId, (a) => a.allocatedAmountMinor);
-  const paidOut = sumsBy(input.paymentsMade, (p) => p.payableId, (p) => p.amountMinor);
+  const allocated = sumsOfAll(input.paymentAllocations, 'obligationId', 'allocatedAmountMinor');
+  const paidOut = sumsOfAll(input.paymentsMade, 'payableId', 'amountMinor');
 
   return {
     activeCustomers: input.customers.filter((c) => c.status === 'active').length,

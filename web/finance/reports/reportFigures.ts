@@ -7,6 +7,7 @@ import {
   type AgingRow,
   type CurrencyList,
 } from '../../data/rules';
+import { sumsOfAll } from '../../data/rules/indexes';
 import {
   AGING_BUCKETS,
   type AgingBucket,
@@ -24,12 +25,6 @@ type AllocationLike = Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'al
 /** A stored amount in the report currency, at the rate its row stored. */
 export function inReportCurrency(row: MoneyRow, code: string, currencies: CurrencyList): number {
   return convertAmount(Number(row.amountMinor) || 0, row.currencyCode, code, row.exchangeRate, currencies);
-}
-
-function allocatedByObligation(allocations: readonly AllocationLike[]): Map<string, number> {
-  const sums = new Map<string, number>();
-  for (const a of allocations) sums.set(a.obligationId, (sums.get(a.obligationId) ?? 0) + (Number(a.allocatedAmountMinor) || 0));
-  return sums;
 }
 
 // ------------------------------------------------------------ profit and loss
@@ -64,7 +59,7 @@ export function profitAndLoss(
   for (const p of input.paymentsReceived) revenues += inReportCurrency(p, code, currencies);
   for (const p of input.paymentsMade) expenses += inReportCurrency(p, code, currencies);
 
-  const allocated = allocatedByObligation(input.paymentAllocations);
+  const allocated = sumsOfAll(input.paymentAllocations, 'obligationId', 'allocatedAmountMinor');
   let uncollected = 0;
   for (const o of input.financialObligations) {
     if (o.status === 'paid' || o.status === 'cancelled') continue;
@@ -125,7 +120,7 @@ export function customerStatement(
   // Stable: on equal dates obligations (listed first) stay before payments.
   entries.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
 
-  const allocated = allocatedByObligation(input.paymentAllocations);
+  const allocated = sumsOfAll(input.paymentAllocations, 'obligationId', 'allocatedAmountMinor');
   let balance = 0;
   for (const o of obligations) {
     const open = (Number(o.amountMinor) || 0) - (allocated.get(o.id) ?? 0);
