@@ -7,7 +7,7 @@ import { nowIso } from '../data/rules/dates';
 import { useApp } from '../data/store/useApp';
 import type { CustomFieldDefinition, ServiceDefinition } from '../data/types';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
-import { useToast } from '../shell/toast';
+import { useToast } from '../data/toast';
 import {
   billingCycleLabel,
   BILLING_LABELS,

@@ -6,7 +6,7 @@ import { dialog, invoke, isDesktopHost } from '../data/host';
 import { nextIdTime } from '../data/ids';
 import { nowIso } from '../data/rules';
 import { useApp } from '../data/store/useApp';
-import { useToast } from '../shell/toast';
+import { useToast } from '../data/toast';
 import {
   FORMAT_LABELS,
   buildImportCandidates,

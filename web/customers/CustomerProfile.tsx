@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { computeCustomerBalances, formatAmountInSyp, formatDate } from '../data/rules';
 import { useApp } from '../data/store/useApp';
 import type { Customer } from '../data/types';
-import { useToast } from '../shell/toast';
+import { useToast } from '../data/toast';
 import { createObligation, receivePayment, type Outcome } from './moneyActions';
 import { EMPTY_OBLIGATION, EMPTY_PAYMENT, ObligationDialog, PaymentDialog, type ObligationFields, type PaymentFields } from './MoneyDialogs';
 import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY } from './ui';

@@ -9,7 +9,7 @@ import type { CustomerLinkCounts } from '../data/store/appContext';
 import { useApp } from '../data/store/useApp';
 import type { Customer, User } from '../data/types';
 import { HelpButton } from '../shell/helpers/HelpButton';
-import { useToast } from '../shell/toast';
+import { useToast } from '../data/toast';
 import type { ContactsFormat } from './contacts';
 import { ContactsImportDialog } from './ContactsImportDialog';
 import { newCustomerCode, validateCustomerForm, type CustomerForm } from './customerForm';

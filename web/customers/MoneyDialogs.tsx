@@ -5,7 +5,7 @@ import { type FormEvent, type ReactNode } from 'react';
 import { useBusy } from '../shell/helpers/useBusy';
 import { formatMoney } from '../data/rules';
 import type { Currency } from '../data/types';
-import { DatePicker } from './DatePicker';
+import { DatePicker } from '../kit/DatePicker';
 import { listedRate, offeredCurrencies, sypEquivalent } from './moneyEntry';
 import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal, OptionSelect } from './ui';
 

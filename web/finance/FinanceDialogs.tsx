@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { findCurrency, parseAmountMinor, precisionOf } from '../data/rules/money';
 import type { CompanyPayable, Currency, FinancialObligation } from '../data/types';
-import { DatePicker } from '../customers/DatePicker';
+import { DatePicker } from '../kit/DatePicker';
 import { readTypedRate, waiverReason } from './financeRules';
 import { PAYABLE_CATEGORY_OPTIONS, PAYMENT_METHOD_OPTIONS, T, payRateLabel, payableRateLabel } from './financeTexts';
 

@@ -16,7 +16,7 @@ import { useApp } from '../data/store/useApp';
 import type { CompanyPayable, FinancialObligation, PaymentAllocation, PaymentMade } from '../data/types';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
-import { useToast } from '../shell/toast/toastContext';
+import { useToast } from '../data/toast/toastContext';
 import {
   DeletePayableDialog,
   EMPTY_PAYABLE_FORM,

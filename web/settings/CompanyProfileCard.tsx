@@ -2,7 +2,7 @@
 import { Building2, PlayCircle } from 'lucide-react';
 import { useState } from 'react';
 import type { StorageAdapter } from '../data/storage/adapter';
-import { useToast } from '../shell/toast/toastContext';
+import { useToast } from '../data/toast/toastContext';
 import { BUTTON_PRIMARY, BUTTON_QUIET, Card, INPUT } from './dialogs';
 
 export interface CompanyProfile {

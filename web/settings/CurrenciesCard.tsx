@@ -6,7 +6,7 @@ import { useApp } from '../data/store/useApp';
 import type { Currency } from '../data/types';
 import { todayUtc } from '../data/rules/dates';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
-import { useToast } from '../shell/toast/toastContext';
+import { useToast } from '../data/toast/toastContext';
 import { BUTTON_PRIMARY, BUTTON_QUIET, Card, ConfirmDialog, DialogFrame, INPUT } from './dialogs';
 import {
   PROTECTED_CURRENCY_CODES,

@@ -6,7 +6,7 @@ import { invoke } from '../data/host';
 import type { StorageAdapter } from '../data/storage/adapter';
 import { useApp } from '../data/store/useApp';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
-import { useToast } from '../shell/toast/toastContext';
+import { useToast } from '../data/toast/toastContext';
 import { BUTTON_PRIMARY, BUTTON_QUIET, Card, INPUT_NARROW, TypedConfirmDialog } from './dialogs';
 import {
   MAX_AUTO_BACKUPS,

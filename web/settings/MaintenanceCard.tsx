@@ -5,7 +5,7 @@ import { useState, type ChangeEvent, type ReactNode } from 'react';
 import { useApp } from '../data/store/useApp';
 import { backupFileName, saveBackupFile } from '../shell/helpers/backupFile';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
-import { useToast } from '../shell/toast/toastContext';
+import { useToast } from '../data/toast/toastContext';
 import { BUTTON_AMBER, BUTTON_DANGER, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, Card, DialogFrame, TypedConfirmDialog, TypedWordField } from './dialogs';
 import { WORD_REPLACE, WORD_RESET, WORD_RESTORE, isConfirmWord } from './settingsRules';
 

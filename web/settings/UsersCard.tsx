@@ -8,7 +8,7 @@ import type { User, UserRole } from '../data/types';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { hashPin, verifyPin } from '../shell/helpers/pin';
 import { roleLabel } from '../shell/roles';
-import { useToast } from '../shell/toast/toastContext';
+import { useToast } from '../data/toast/toastContext';
 import { BUTTON_PRIMARY, BUTTON_QUIET, Card, ConfirmDialog, DialogFrame, INPUT } from './dialogs';
 import { PIN_MIN_DIGITS, deleteRefusal, disableRefusal, isActiveUser, pinDigits, type UserRefusal } from './settingsRules';
 

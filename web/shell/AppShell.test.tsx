@@ -5,6 +5,7 @@ import type { StorageAdapter } from '../data/storage/adapter';
 import type { AppContextValue } from '../data/store/appContext';
 import { installFakeHostEachTest, type FakeHost } from '../data/testing/fakeHost';
 import type { NotificationInstance, User } from '../data/types';
+import { NAV_GROUPS, SHELL_TABS } from '../tabs';
 import { AppShell, CLOSE_REQUESTED_EVENT } from './AppShell';
 import { recordToasts, stubStore, withStore } from './testing';
 
@@ -24,10 +25,10 @@ function user(id: string, role: string | null, pin = '1234'): User {
 
 function mount(storage: StorageAdapter, store: Partial<AppContextValue> = {}) {
   const toasts = recordToasts();
-  const view = render(withStore(stubStore(store), toasts, <AppShell storage={storage} />));
+  const view = render(withStore(stubStore(store), toasts, <AppShell tabs={SHELL_TABS} navGroups={NAV_GROUPS} storage={storage} />));
   return {
     ...view,
-    update: (next: Partial<AppContextValue>) => view.rerender(withStore(stubStore(next), toasts, <AppShell storage={storage} />)),
+    update: (next: Partial<AppContextValue>) => view.rerender(withStore(stubStore(next), toasts, <AppShell tabs={SHELL_TABS} navGroups={NAV_GROUPS} storage={storage} />)),
   };
 }
 

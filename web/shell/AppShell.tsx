@@ -23,23 +23,26 @@ import { PageErrorBoundary } from './PageErrorBoundary';
 import { canAccessTab, effectiveRole, type TabId } from './roles';
 import { Sidebar } from './Sidebar';
 import { SplashScreen } from './SplashScreen';
-import { SHELL_TABS, type ShellTab } from './tabs';
+import type { NavGroup, ShellTab } from './tabTypes';
 
 export type ShellScreen = 'loading' | 'splash' | 'login' | 'main';
 
 export const CLOSE_REQUESTED_EVENT = 'app-close-requested';
 
 /** The tabs a role may open, in table order; none for an unknown role. */
-export function visibleTabsFor(role: string): ShellTab[] {
-  return SHELL_TABS.filter((tab) => canAccessTab(role, tab.id));
+export function visibleTabsFor(tabs: readonly ShellTab[], role: string): ShellTab[] {
+  return tabs.filter((tab) => canAccessTab(role, tab.id));
 }
 
 export interface AppShellProps {
+  /** Every tab of the main screen, in order, and how the sidebar groups them. */
+  tabs: readonly ShellTab[];
+  navGroups: readonly NavGroup[];
   /** Where users and settings are read; the page's storage by default. */
   storage?: StorageAdapter;
 }
 
-export function AppShell({ storage = appStorage }: AppShellProps) {
+export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProps) {
   const app = useApp();
   const { loading, notificationInstances, appVersion, newsUnread, newsOpen, openNews, updateOpen } = app;
 
@@ -96,7 +99,7 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
   }, [loading, screen]);
 
   const role = currentUser ? effectiveRole(currentUser) : null;
-  const visibleTabs = useMemo(() => (role === null ? [] : visibleTabsFor(role)), [role]);
+  const visibleTabs = useMemo(() => (role === null ? [] : visibleTabsFor(tabs, role)), [tabs, role]);
   const shownTab = visibleTabs.find((tab) => tab.id === activeTab) ?? visibleTabs[0] ?? null;
 
   // A tab the role may not open never stays active (after a login, or when a page asks for one).
@@ -148,6 +151,7 @@ export function AppShell({ storage = appStorage }: AppShellProps) {
 
   const sidebarProps = {
     visibleTabs,
+    navGroups,
     shownTabId: shownTab?.id ?? null,
     badges: { communications: newNotifications },
     newsUnread,

@@ -4,7 +4,7 @@ import { DoorOpen, Save, ShieldCheck, TriangleAlert } from 'lucide-react';
 import { useState } from 'react';
 import { invoke, isDesktopHost } from '../data/host';
 import { useApp } from '../data/store/useApp';
-import { useToast } from './toast/toastContext';
+import { useToast } from '../data/toast/toastContext';
 import { backupFileName, saveBackupFile } from './helpers/backupFile';
 
 export const TEXT_EXPORT_CANCELLED = 'تم إلغاء التصدير — ما زلت داخل التطبيق.';

@@ -4,11 +4,12 @@ import { Boxes, Database, Info, Newspaper, X, type LucideIcon } from 'lucide-rea
 import type { ReactNode } from 'react';
 import { APP_TAGLINE, APP_TITLE, APP_TITLE_LATIN, MAKER_NOTICE, PRODUCT_LOGO_URL } from './branding';
 import type { TabId } from './roles';
-import { NAV_GROUPS, type ShellTab } from './tabs';
+import type { NavGroup, ShellTab } from './tabTypes';
 
 export interface SidebarProps {
   variant: 'sidebar' | 'drawer';
   visibleTabs: readonly ShellTab[];
+  navGroups: readonly NavGroup[];
   shownTabId: TabId | null;
   badges: Partial<Record<TabId, number>>;
   newsUnread: boolean;
@@ -68,7 +69,7 @@ export function Sidebar(props: SidebarProps) {
 
       {/* Only the list scrolls: the title and the foot stay in view on short windows. */}
       <div className="min-h-0 flex-1 space-y-4 overflow-y-auto p-4">
-        {NAV_GROUPS.map((group) => {
+        {props.navGroups.map((group) => {
           const tabs = group.tabs.map((id) => byId.get(id)).filter((tab): tab is ShellTab => tab !== undefined);
           if (tabs.length === 0) return null;
           return (

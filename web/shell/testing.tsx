@@ -6,7 +6,7 @@ import type { AppContextValue } from '../data/store/appContext';
 import { initialAppState } from '../data/store/appStore';
 import { AppContext } from '../data/store/useApp';
 import type { ToastType } from '../data/types';
-import { ToastContext } from './toast/toastContext';
+import { ToastContext } from '../data/toast/toastContext';
 
 /** The store's state (loaded) with the given members; any operation not given fails when called. */
 export function stubStore(overrides: Partial<AppContextValue> = {}): AppContextValue {

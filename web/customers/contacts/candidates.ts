@@ -2,7 +2,7 @@
 // ticked ones become.
 import { importedCustomerCode, importedCustomerId } from '../../data/ids';
 import type { Customer } from '../../data/types';
-import { normalizePhoneKey } from './phoneKey';
+import { normalizePhoneKey } from '../../data/rules/phoneKey';
 import type { ContactsFormat, ImportCandidate, ParsedContact } from './types';
 
 type CustomerPhones = Pick<Customer, 'mobile' | 'whatsappNumber'>;

@@ -1,5 +1,5 @@
 // Contacts import rules: phone keys, the three parsers and the candidates.
-export { normalizePhoneKey } from './phoneKey';
+export { normalizePhoneKey } from '../../data/rules/phoneKey';
 export { decodeQuotedPrintable } from './vcard';
 export { detectContactsFormat, parseContacts, parseCsvContacts, parseTextContacts, parseVCardContacts } from './parsers';
 export { FORMAT_LABELS, buildImportCandidates, importedCustomers } from './candidates';

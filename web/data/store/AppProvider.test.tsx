@@ -2,8 +2,8 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { ToastProvider } from '../../shell/toast/ToastProvider';
-import { ToastQueue } from '../../shell/toast/toastQueue';
+import { ToastProvider } from '../toast/ToastProvider';
+import { ToastQueue } from '../toast/toastQueue';
 import { customer } from '../testing/records';
 import { storeHarness } from '../testing/storeHarness';
 import type { AppContextValue } from './appContext';

@@ -1,7 +1,7 @@
 // Puts the store into React: one store per provider, started once when first
 // mounted; screens read it through `useApp`. Must sit inside `ToastProvider`.
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { useToast } from '../../shell/toast/toastContext';
+import { useToast } from '../toast/toastContext';
 import { exportBackup, importBackup } from '../backup/backupFile';
 import { seedDemoData } from '../demo/seed';
 import { invoke } from '../host';

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import { freezeDateEachTest } from '../../data/testing/clock';
-import { allocation, customer, obligation, payment, service } from '../../data/testing/records';
+import { freezeDateEachTest } from '../data/testing/clock';
+import { allocation, customer, obligation, payment, service } from '../data/testing/records';
 import { computeDashboardFigures, type DashboardInput } from './dashboardFigures';
 
 const NOW = new Date('2026-03-15T10:00:00.000Z');

@@ -1,7 +1,7 @@
 // The rows a WhatsApp message writes: its log entry and, for a reminder, the
 // reminder's new status, saved together.
-import type { EntityChange } from '../../data/store/appContext';
-import type { CommunicationLog, NotificationInstance } from '../../data/types';
+import type { EntityChange } from '../data/store/appContext';
+import type { CommunicationLog, NotificationInstance } from '../data/types';
 import { AUDIT_RESENT, AUDIT_SENT_LOG, AUDIT_SENT_STATUS, resendNote } from './texts';
 
 export function sentMessageChanges(

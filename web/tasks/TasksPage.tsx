@@ -2,13 +2,13 @@
 // tasks, one-step moves and deletion.
 import { ChevronLeft, ChevronRight, Search } from 'lucide-react';
 import { useMemo, useState, type FormEvent } from 'react';
-import { DatePicker } from '../customers/DatePicker';
+import { DatePicker } from '../kit/DatePicker';
 import { newId, ID_PREFIX } from '../data/ids';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
 import { useApp } from '../data/store/useApp';
 import type { Task } from '../data/types';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
-import { useToast } from '../shell/toast';
+import { useToast } from '../data/toast';
 import {
   boardPriorityChip,
   customerNameMap,
@@ -25,7 +25,7 @@ import {
   type ColumnTone,
   type TaskForm,
 } from './taskRules';
-import { DeleteDialog, Dialog, Field, FormButtons, INPUT, PageHeading, PRIMARY_BUTTON } from './ui';
+import { DeleteDialog, Dialog, Field, FormButtons, INPUT, PageHeading, PRIMARY_BUTTON } from '../catalogue/ui';
 import { useBusy } from '../shell/helpers/useBusy';
 
 const CHIP: Record<ChipTone, string> = {

@@ -3,12 +3,12 @@
 // message.
 import { RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
-import { useApp } from '../../data/store/useApp';
-import type { CommunicationLog, NotificationInstance } from '../../data/types';
-import { HelpButton } from '../../shell/helpers/HelpButton';
-import { formatErrorMessage } from '../../shell/helpers/errorMessage';
-import { openExternal } from '../../shell/helpers/external';
-import { useToast } from '../../shell/toast/toastContext';
+import { useApp } from '../data/store/useApp';
+import type { CommunicationLog, NotificationInstance } from '../data/types';
+import { HelpButton } from '../shell/helpers/HelpButton';
+import { formatErrorMessage } from '../shell/helpers/errorMessage';
+import { openExternal } from '../shell/helpers/external';
+import { useToast } from '../data/toast/toastContext';
 import { ArchivePanel, InboxPanel, LogPanel } from './panels';
 import { resentLog, sentMessageChanges } from './messageRecords';
 import * as T from './texts';

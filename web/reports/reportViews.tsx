@@ -1,8 +1,8 @@
 // What each report shows; the figures come from reportFigures.ts.
 import { useMemo, type ReactNode } from 'react';
-import { formatDate, formatMoney, formatToday } from '../../data/rules';
-import { useApp } from '../../data/store/useApp';
-import type { AgingBucket } from '../../data/types';
+import { formatDate, formatMoney, formatToday } from '../data/rules';
+import { useApp } from '../data/store/useApp';
+import type { AgingBucket } from '../data/types';
 import { agingReport, customerStatement, forecast, forecastMonthLabel, profitAndLoss } from './reportFigures';
 
 export interface ReportCurrency {

@@ -1,8 +1,8 @@
 // WhatsApp messages from the built-in templates: who a reminder is about, the
 // text filled in for it, the recipient's digits and the click-to-chat link.
-import { formatAmountInSyp, formatDate, obligationRemaining, type CurrencyList } from '../../data/rules';
-import type { Customer, CustomerService, FinancialObligation, NotificationInstance, PaymentAllocation } from '../../data/types';
-import { normalizePhoneKey } from '../../customers/contacts/phoneKey';
+import { formatAmountInSyp, formatDate, obligationRemaining, type CurrencyList } from '../data/rules';
+import type { Customer, CustomerService, FinancialObligation, NotificationInstance, PaymentAllocation } from '../data/types';
+import { normalizePhoneKey } from '../data/rules/phoneKey';
 
 export type WhatsAppTemplateId = 'invoice_reminder' | 'service_expiry' | 'payment_receipt';
 

@@ -7,7 +7,7 @@ import { daysBetween, utcMidnight } from '../data/rules/dates';
 import { parseAmountMinor } from '../data/rules/money';
 import type { EntityChange } from '../data/store/appContext';
 import type { Currency, CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../data/types';
-import { customFieldsOf } from './catalogueRules';
+import { customFieldsOf } from '../catalogue/catalogueRules';
 
 export type FieldValues = Record<string, string | boolean>;
 

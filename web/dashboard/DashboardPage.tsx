@@ -3,12 +3,12 @@
 // through the store's own toast.
 import { ArrowLeft, BellRing, Briefcase, Clock, ListTodo, Rocket, Users } from 'lucide-react';
 import { useMemo, type ReactNode } from 'react';
-import { formatAmountInSyp, formatDate, formatMoney } from '../../data/rules';
-import { useApp } from '../../data/store/useApp';
-import type { AuditLogEntry, NotificationInstance } from '../../data/types';
-import { HelpButton } from '../../shell/helpers/HelpButton';
-import type { TabId } from '../../shell/roles';
-import { auditTimeOfDay } from '../textFormat';
+import { formatAmountInSyp, formatDate, formatMoney } from '../data/rules';
+import { useApp } from '../data/store/useApp';
+import type { AuditLogEntry, NotificationInstance } from '../data/types';
+import { HelpButton } from '../shell/helpers/HelpButton';
+import type { TabId } from '../shell/roles';
+import { auditTimeOfDay } from '../kit/textFormat';
 import { computeDashboardFigures } from './dashboardFigures';
 
 export interface DashboardPageProps {

@@ -3,15 +3,15 @@
 // the guarded deletion.
 import { Pause, Play, Search, Trash2 } from 'lucide-react';
 import { useMemo, useState, type FormEvent } from 'react';
-import { DatePicker } from '../customers/DatePicker';
+import { DatePicker } from '../kit/DatePicker';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
 import { DEFAULT_CURRENCIES } from '../data/rules/money';
 import { useApp } from '../data/store/useApp';
 import type { Currency, CustomerService } from '../data/types';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useBusy } from '../shell/helpers/useBusy';
-import { useToast } from '../shell/toast';
-import { customFieldsOf, customFieldValuesOf } from './catalogueRules';
+import { useToast } from '../data/toast';
+import { customFieldsOf, customFieldValuesOf } from '../catalogue/catalogueRules';
 import {
   activationChanges,
   activationError,
@@ -25,7 +25,7 @@ import {
   type ActivationForm,
   type RenewalForm,
 } from './subscriptionRules';
-import { DeleteDialog, Dialog, Field, FormButtons, INPUT, LABEL, PageHeading, PRIMARY_BUTTON } from './ui';
+import { DeleteDialog, Dialog, Field, FormButtons, INPUT, LABEL, PageHeading, PRIMARY_BUTTON } from '../catalogue/ui';
 
 function DateField(props: { label: string; value: string; onChange: (value: string) => void }) {
   return (

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import { DEFAULT_CURRENCIES, formatAmountInSyp, formatMoney } from '../../data/rules';
-import { allocation, customer, instance, obligation, service } from '../../data/testing/records';
+import { DEFAULT_CURRENCIES, formatAmountInSyp, formatMoney } from '../data/rules';
+import { allocation, customer, instance, obligation, service } from '../data/testing/records';
 import { fillWhatsAppTemplate, toWhatsAppPhone, whatsAppSendLink, WHATSAPP_TEMPLATES, type MessageContext } from './whatsapp';
 
 describe('toWhatsAppPhone', () => {

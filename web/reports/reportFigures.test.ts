@@ -1,8 +1,8 @@
 import { describe, expect, test } from 'vitest';
-import { DEFAULT_CURRENCIES } from '../../data/rules';
-import { freezeDateEachTest } from '../../data/testing/clock';
-import { allocation, customer, obligation, payment, service } from '../../data/testing/records';
-import type { PaymentMade } from '../../data/types';
+import { DEFAULT_CURRENCIES } from '../data/rules';
+import { freezeDateEachTest } from '../data/testing/clock';
+import { allocation, customer, obligation, payment, service } from '../data/testing/records';
+import type { PaymentMade } from '../data/types';
 import { agingReport, customerStatement, forecast, profitAndLoss } from './reportFigures';
 
 // SYP listed at 130 per dollar; rows below stored 13000 when they were written.

@@ -1,5 +1,5 @@
 // The nine tabs of the main screen: label, icon, help page and the page each
-// shows.
+// shows. It names every page, so it stands above them and hands itself to the shell.
 import {
   BellRing,
   FileSignature,
@@ -10,39 +10,17 @@ import {
   Settings,
   Users,
   Wallet,
-  type LucideIcon,
 } from 'lucide-react';
-import type { ReactNode } from 'react';
-import type { User } from '../data/types';
-import { CustomersPage } from '../customers/CustomersPage';
-import { CommunicationsPage } from '../finance/communications/CommunicationsPage';
-import { DashboardPage } from '../finance/dashboard/DashboardPage';
-import { CustomerServicesPage } from '../catalogue/CustomerServicesPage';
-import { ServiceCatalogPage } from '../catalogue/ServiceCatalogPage';
-import { TasksPage } from '../catalogue/TasksPage';
-import { ReportsPage } from '../finance/reports/ReportsPage';
-import { FinancePage } from '../finance/FinancePage';
-import { SettingsPage } from '../settings/SettingsPage';
-import type { TabId } from './roles';
-
-/** What the shell hands to the page it shows. */
-export interface TabPageContext {
-  currentUser: User;
-  setActiveTab: (tab: TabId) => void;
-  onOpenProducts: () => void;
-  onOpenOnboarding: () => void;
-  /** The database was replaced under the page: read users and settings again and log in anew. */
-  onDataReplaced: () => void;
-}
-
-export interface ShellTab {
-  id: TabId;
-  label: string;
-  icon: LucideIcon;
-  /** The tab's help page. */
-  helpPage: string;
-  render: (context: TabPageContext) => ReactNode;
-}
+import { CustomersPage } from './customers/CustomersPage';
+import { CommunicationsPage } from './communications/CommunicationsPage';
+import { DashboardPage } from './dashboard/DashboardPage';
+import { CustomerServicesPage } from './subscriptions/CustomerServicesPage';
+import { ServiceCatalogPage } from './catalogue/ServiceCatalogPage';
+import { TasksPage } from './tasks/TasksPage';
+import { ReportsPage } from './reports/ReportsPage';
+import { FinancePage } from './finance/FinancePage';
+import { SettingsPage } from './settings/SettingsPage';
+import type { NavGroup, ShellTab } from './shell/tabTypes';
 
 export const SHELL_TABS: readonly ShellTab[] = [
   {
@@ -85,11 +63,6 @@ export const SHELL_TABS: readonly ShellTab[] = [
   },
   { id: 'settings', label: 'الإعدادات والأمان', icon: Settings, helpPage: '09.html', render: (ctx) => <SettingsPage onOpenOnboarding={ctx.onOpenOnboarding} onDataReplaced={ctx.onDataReplaced} /> },
 ];
-
-export interface NavGroup {
-  title: string;
-  tabs: readonly TabId[];
-}
 
 export const NAV_GROUPS: readonly NavGroup[] = [
   { title: 'المتابعة اليومية', tabs: ['dashboard', 'customers', 'tasks'] },

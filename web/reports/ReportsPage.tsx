@@ -2,10 +2,10 @@
 // that one to paper (see print.css).
 import { Printer } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
-import { printPage } from '../../data/host';
-import { appStorage } from '../../data/storage/appStorage';
-import { useApp } from '../../data/store/useApp';
-import { HelpButton } from '../../shell/helpers/HelpButton';
+import { printPage } from '../data/host';
+import { appStorage } from '../data/storage/appStorage';
+import { useApp } from '../data/store/useApp';
+import { HelpButton } from '../shell/helpers/HelpButton';
 import { AgingView, ForecastView, ProfitAndLossView, StatementView } from './reportViews';
 import './print.css';
 

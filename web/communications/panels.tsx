@@ -1,9 +1,9 @@
 // The three inner tabs of the communications page: pending reminders with the
 // composer, archived reminders, and the log of messages with resending.
 import { Send } from 'lucide-react';
-import { formatDate } from '../../data/rules';
-import type { CommunicationLog, NotificationInstance } from '../../data/types';
-import { localDateTime } from '../textFormat';
+import { formatDate } from '../data/rules';
+import type { CommunicationLog, NotificationInstance } from '../data/types';
+import { localDateTime } from '../kit/textFormat';
 import { PHONE_EXAMPLE } from './texts';
 import { WHATSAPP_TEMPLATES, type WhatsAppTemplateId } from './whatsapp';
 

@@ -1,7 +1,7 @@
 // The dashboard's figures, computed from the store's lists alone: counters,
 // what is owed both ways and the cash of the last 30 days, per currency.
-import { todayUtc, utcMidnight } from '../../data/rules';
-import { sumsOfAll } from '../../data/rules/indexes';
+import { todayUtc, utcMidnight } from '../data/rules';
+import { sumsOfAll } from '../data/rules/indexes';
 import type {
   CompanyPayable,
   Customer,
@@ -11,7 +11,7 @@ import type {
   PaymentMade,
   PaymentReceived,
   Task,
-} from '../../data/types';
+} from '../data/types';
 
 const MS_PER_DAY = 86_400_000;
 const WINDOW_MS = 30 * MS_PER_DAY;

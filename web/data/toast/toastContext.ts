@@ -1,6 +1,6 @@
 // What `useToast` answers, and the hook itself.
 import { createContext, useContext } from 'react';
-import type { ToastType } from '../../data/types';
+import type { ToastType } from '../types';
 
 export interface Toast {
   /** "toast-<ms>-<random fraction>", so two toasts of one millisecond differ. */

@@ -1,6 +1,6 @@
 // The list of toasts being shown and their timers, outside React so it can be
 // driven and tested directly; `ToastProvider` renders it.
-import type { ToastType } from '../../data/types';
+import type { ToastType } from '../types';
 import { DEFAULT_TOAST_DURATION_MS, type Toast } from './toastContext';
 
 export function newToastId(now: number = Date.now()): string {

@@ -6,8 +6,8 @@ import {
   convertAmount,
   type AgingRow,
   type CurrencyList,
-} from '../../data/rules';
-import { sumsOfAll } from '../../data/rules/indexes';
+} from '../data/rules';
+import { sumsOfAll } from '../data/rules/indexes';
 import {
   AGING_BUCKETS,
   type AgingBucket,
@@ -17,7 +17,7 @@ import {
   type PaymentAllocation,
   type PaymentMade,
   type PaymentReceived,
-} from '../../data/types';
+} from '../data/types';
 
 type MoneyRow = { amountMinor: number; currencyCode: string; exchangeRate?: number | null };
 type AllocationLike = Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>;
