@@ -3,6 +3,7 @@
 # automation compiled in (the production build never has it), then drives the
 # real window under Xvfb and a private D-Bus session.
 #   tests/desktop/run.sh <build-dir>
+#   DESKTOP_SUITES="finance settings" tests/desktop/run.sh <build-dir>   (only those suites)
 # Screenshots are kept under <build-dir>/artifacts/ (desktop-main.png, and the
 # login and main screens as desktop-login.png and desktop-main-screen.png).
 set -euo pipefail
@@ -27,6 +28,7 @@ status=0
 for suite in "$ROOT/tests/desktop/e2e.mjs" "$ROOT"/tests/desktop/*.e2e.mjs; do
   [ -e "$suite" ] || continue
   name="$(basename "$suite" .mjs)"
+  if [ -n "${DESKTOP_SUITES:-}" ] && ! [[ " $DESKTOP_SUITES " == *" ${name%.e2e} "* ]]; then continue; fi
   echo "# $name"
   (
     desktop_private_folders "$WORK/$name" &&
