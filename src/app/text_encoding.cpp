@@ -1,5 +1,6 @@
 #include "app/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -74,6 +75,23 @@ std::string windows1256_to_utf8(std::string_view bytes) {
         append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{kWindows1256High[b - 0x80]});
     }
     return out;
+}
+
+bool looks_like_unmarked_utf16(std::string_view bytes) {
+    const std::size_t pairs = std::min<std::size_t>(bytes.size(), 64 * 1024) / 2;
+    std::size_t zero_first = 0;   // big-endian ASCII: 00 41
+    std::size_t zero_second = 0;  // little-endian ASCII: 41 00
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if (bytes[2 * i] == '\0') ++zero_first;
+        if (bytes[2 * i + 1] == '\0') ++zero_second;
+    }
+    // Zeros in one position of the pairs and (almost) never in the other; at
+    // least one pair in sixteen, which a line of Arabic with its blanks and
+    // line end already gives.
+    const auto one_sided = [pairs](std::size_t zeros, std::size_t other) {
+        return zeros >= 2 && zeros * 16 >= pairs && other * 16 <= zeros;
+    };
+    return one_sided(zero_second, zero_first) || one_sided(zero_first, zero_second);
 }
 
 std::string decode_with_windows1256_fallback(std::string_view bytes) {

@@ -15,6 +15,11 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 // Decodes windows-1256: every byte value maps to one character.
 std::string windows1256_to_utf8(std::string_view bytes);
 
+// Recognises UTF-16 saved without a byte-order mark: contact text always holds
+// blanks, digits or line ends, whose UTF-16 form has a zero byte, while UTF-8
+// and windows-1256 text holds none. Only the first 64 KB are looked at.
+bool looks_like_unmarked_utf16(std::string_view bytes);
+
 // Decodes bytes whose encoding is unknown: a leading byte-order mark selects
 // UTF-8 or UTF-16 (the mark is dropped), otherwise windows-1256.
 std::string decode_with_windows1256_fallback(std::string_view bytes);

@@ -20,7 +20,7 @@ Result<std::string> read_import_file(const std::string& path) {
     if (!read) return fail("تعذر قراءة الملف '" + path + "': " + read.error());
     std::string_view bytes = read.value();
 
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || looks_like_unmarked_utf16(bytes)) {
         return fail("ملفات UTF-16 غير مدعومة — احفظ الملف بصيغة UTF-8 وحاول مجدداً.");
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);

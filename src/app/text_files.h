@@ -20,7 +20,7 @@ inline constexpr std::uint64_t kMaxImportFileBytes = 64ull * 1024 * 1024;
 Result<void> save_text_file(const std::string& path, const std::string& content);
 
 // The file's text: UTF-8 (a leading mark dropped), else windows-1256.
-// UTF-16 files are refused.
+// UTF-16 files, marked or not, are refused.
 Result<std::string> read_import_file(const std::string& path);
 
 Result<void> save_products_cache(const std::filesystem::path& data_dir, const std::string& json);

@@ -13,6 +13,8 @@ describe('toWhatsAppPhone', () => {
     ['landline keeps its digits', '011 2234567', '0112234567'],
     ['foreign number with 00', '0049 170 1234567', '491701234567'],
     ['foreign number with plus', '+90 532 123 45 67', '905321234567'],
+    ['Arabic-Indic digits', '٠٩٤٤ ١٢٣ ٤٥٦', '963944123456'],
+    ['Eastern Arabic-Indic digits, foreign', '+۹۰ ۵۳۲ ۱۲۳ ۴۵ ۶۷', '905321234567'],
     ['no digits', 'بدون رقم', ''],
     ['empty', '', ''],
   ])('%s', (_name, typed, expected) => {

@@ -2,7 +2,7 @@
 // text filled in for it, the recipient's digits and the click-to-chat link.
 import { formatAmountInSyp, formatDate, obligationRemaining, type CurrencyList } from '../data/rules';
 import type { Customer, CustomerService, FinancialObligation, NotificationInstance, PaymentAllocation } from '../data/types';
-import { normalizePhoneKey } from '../data/rules/phoneKey';
+import { normalizePhoneKey, phoneDigits } from '../data/rules/phoneKey';
 
 export type WhatsAppTemplateId = 'invoice_reminder' | 'service_expiry' | 'payment_receipt';
 
@@ -114,8 +114,7 @@ function nonEmpty(text: string | null | undefined): string | undefined {
  * anything else loses a leading 00 and is kept as written.
  */
 export function toWhatsAppPhone(typed: string): string {
-  let digits = '';
-  for (const ch of String(typed ?? '')) if (ch >= '0' && ch <= '9') digits += ch;
+  const digits = phoneDigits(typed);
   // "0963…" is the country code written after a trunk zero.
   const key = normalizePhoneKey(digits) || (digits.startsWith('0963') ? normalizePhoneKey(digits.slice(1)) : '');
   if (key !== '') return `963${key}`;

@@ -63,6 +63,49 @@ TEST(ReadImportFileTest, Utf16IsRefusedInBothByteOrders) {
     }
 }
 
+// UTF-16 of `text` (UTF-8, characters of the basic plane only) without a mark.
+std::string utf16_without_mark(const std::string& text, bool big_endian) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char32_t c = b;
+        int more = 0;
+        if (b >= 0xE0) c = b & 0x0F, more = 2;
+        else if (b >= 0xC0) c = b & 0x1F, more = 1;
+        for (int k = 1; k <= more; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += 1 + more;
+        const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+TEST(ReadImportFileTest, Utf16WithoutAMarkGetsTheSameAdvice) {
+    TempDir dir;
+    const std::string refusal = "ملفات UTF-16 غير مدعومة — احفظ الملف بصيغة UTF-8 وحاول مجدداً.";
+    // A card, and a line of Arabic whose only ASCII is its blanks and line end.
+    for (const std::string& text : {kVcardUtf8, std::string("محمد عبد الرحمن الحلبي ٠٩٤٤١٢٣٤٥٦\r\n")}) {
+        for (const bool big_endian : {false, true}) {
+            write_bytes(dir / "u16.vcf", utf16_without_mark(text, big_endian));
+            const auto read = read_import_file((dir / "u16.vcf").string());
+            ASSERT_FALSE(read) << "big endian: " << big_endian;
+            EXPECT_EQ(read.error(), refusal);
+        }
+    }
+}
+
+TEST(ReadImportFileTest, AStrayZeroByteDoesNotMakeAFileUtf16) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += kVcardUtf8;
+    text[100] = '\0';
+    text[301] = '\0';
+    write_bytes(dir / "zero.vcf", text);
+    const auto read = read_import_file((dir / "zero.vcf").string());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value(), text);
+}
+
 TEST(ReadImportFileTest, UnreadableFileNamesPathAndReason) {
     TempDir dir;
     const std::string missing = (dir / "none.csv").string();

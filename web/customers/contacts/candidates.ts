@@ -23,7 +23,7 @@ export function buildImportCandidates(contacts: readonly ParsedContact[], custom
   return contacts.map((contact) => {
     const key = normalizePhoneKey(contact.mobile);
     const isDuplicate = !key || taken.has(key);
-    taken.add(key);
+    if (key) taken.add(key);
     return {
       name: String(contact.name ?? '').trim(),
       mobile: key,
@@ -39,20 +39,42 @@ export function buildImportCandidates(contacts: readonly ParsedContact[], custom
 export const FORMAT_LABELS: Record<ContactsFormat, string> = { vcard: 'vCard', csv: 'CSV', text: 'نص حر' };
 
 /**
+ * The codes of an import of `count` customers: "CUST-", the last four digits of
+ * a batch time and the position (at least three digits). The batch time starts
+ * at `ms` and moves on until no code of the batch is already stored.
+ */
+export function importedCustomerCodes(ms: number, count: number, storedCodes: Iterable<string>): string[] {
+  const stored = new Set(storedCodes);
+  for (let shift = 0; shift < 10_000; shift++) {
+    const codes = Array.from({ length: count }, (_, index) => importedCustomerCode(ms + shift, index + 1));
+    if (!codes.some((code) => stored.has(code))) return codes;
+  }
+  // Every batch time is taken somewhere: fall back to free codes one by one.
+  const codes: string[] = [];
+  for (let n = ms; codes.length < count; n++) {
+    const code = `CUST-${n}`;
+    if (!stored.has(code)) codes.push(code);
+  }
+  return codes;
+}
+
+/**
  * The customer rows of the ticked candidates, in order. `ms` is read once for
- * the whole import; k counts from 1 and is written with at least three digits.
+ * the whole import; k counts from 1. No code equals one in `storedCodes`.
  */
 export function importedCustomers(
   selected: readonly ImportCandidate[],
   format: ContactsFormat,
   ms: number,
   now: string,
+  storedCodes: Iterable<string> = [],
 ): Customer[] {
+  const codes = importedCustomerCodes(ms, selected.length, storedCodes);
   return selected.map((candidate, index) => {
     const k = index + 1;
     return {
       id: importedCustomerId(ms, k),
-      customerCode: importedCustomerCode(ms, k),
+      customerCode: codes[index]!,
       status: 'active',
       customerType: 'individual',
       name: candidate.name,

@@ -5,6 +5,7 @@ import {
   detectContactsFormat,
   importedCustomers,
   normalizePhoneKey,
+  parseContactsGradually,
   parseContacts,
   parseCsvContacts,
   parseTextContacts,
@@ -23,7 +24,10 @@ describe('normalizePhoneKey', () => {
     ['0963912345678', ''],
     ['011 2233445', ''],
     ['0112233445', ''],
-    ['٠٩١٢٣٤٥٦٧٨', ''],
+    // Arabic-Indic and Eastern Arabic-Indic digits are the digits they are.
+    ['٠٩١٢٣٤٥٦٧٨', '912345678'],
+    ['+٩٦٣ ۹۴۴ ۱۲۳ ۴۵۶', '944123456'],
+    ['٠١١ ٢٢٣٣٤٤٥', ''],
     ['+44 7911 123456', ''],
     ['12345', ''],
     ['', ''],
@@ -44,7 +48,7 @@ describe('parseVCardContacts', () => {
     ],
     ['ORG when there is no FN, its first part', 'BEGIN:VCARD\nORG:Zain Co;Sales\nTEL:0944000111\nEND:VCARD', [{ name: 'Zain Co', mobile: '0944000111' }]],
     ['FN wins over ORG, the later FN over the earlier', 'BEGIN:VCARD\nFN:A\nORG:Org\nFN:B\nTEL:0944000111\nEND:VCARD', [{ name: 'B', mobile: '0944000111' }]],
-    ['N alone gives no contact', 'BEGIN:VCARD\nN:Omar;Khaled;;;\nTEL:0944000111\nEND:VCARD', []],
+    ['N alone gives the name, given name first', 'BEGIN:VCARD\nN:Omar;Khaled;;;\nTEL:0944000111\nEND:VCARD', [{ name: 'Khaled Omar', mobile: '0944000111' }]],
     ['the first TEL and first EMAIL win', 'BEGIN:VCARD\nFN:A\nTEL:0911111111\nTEL:0922222222\nEMAIL:a@x.co\nEMAIL:b@x.co\nEND:VCARD', [{ name: 'A', mobile: '0911111111', email: 'a@x.co' }]],
     ['a card without a phone gives nothing', 'BEGIN:VCARD\nFN:A\nEMAIL:a@x.co\nEND:VCARD', []],
     ['lines after END:VCARD are not read', 'BEGIN:VCARD\nFN:A\nEND:VCARD\nTEL:0911111111\n', []],
@@ -55,7 +59,7 @@ describe('parseVCardContacts', () => {
       [{ name: 'أحمد علي', mobile: '0933-444-555' }],
     ],
     ['a quoted-printable value in the charset it names', 'BEGIN:VCARD\nFN;CHARSET=WINDOWS-1256;QUOTED-PRINTABLE:=D3=C7=E3=D1\nTEL:0911111111\nEND:VCARD', [{ name: 'سامر', mobile: '0911111111' }]],
-    ['escapes are left as they stand', 'BEGIN:VCARD\nFN:A\\, B\nTEL:0911111111\nEND:VCARD', [{ name: 'A\\, B', mobile: '0911111111' }]],
+    ['escapes are undone', 'BEGIN:VCARD\nFN:A\\, B\nTEL:0911111111\nEND:VCARD', [{ name: 'A, B', mobile: '0911111111' }]],
   ])('%s', (_what, text, contacts) => {
     expect(parseVCardContacts(text)).toEqual(contacts);
   });
@@ -78,7 +82,7 @@ describe('parseCsvContacts', () => {
     ['TAB-separated with an English header in another order', 'Phone\tName\tCity\r\n0911111111\tAli\tHama\r\n\r\n', [{ name: 'Ali', mobile: '0911111111', city: 'Hama' }]],
     ['Arabic header: الاسم and رقم', 'الاسم,رقم,البريد\nعلي,0911111111,\nسارة,,s@x.co', [{ name: 'علي', mobile: '0911111111' }]],
     ['Arabic header without a name column drops every row', 'اسم العميل,رقم الموبايل\nعلي,0911111111', []],
-    ['quotation marks have no meaning', '"Ali","0911111111"', [{ name: '"Ali"', mobile: '"0911111111"' }]],
+    ['quoted cells lose their quotes', '"Ali","0911111111"', [{ name: 'Ali', mobile: '0911111111' }]],
     ['nothing', '\n \n', []],
   ])('%s', (_what, text, contacts) => {
     expect(parseCsvContacts(text)).toEqual(contacts);
@@ -151,7 +155,7 @@ describe('buildImportCandidates', () => {
       ['Book mobile', '911111111', false, true],
       ['Book WhatsApp', '922222222', false, true],
       ['Landline', '', false, true],
-      ['Arabic digits', '', false, true],
+      ['Arabic digits', '944444444', true, false],
     ]);
     expect(candidates[0]).toMatchObject({ rawMobile: '0933333333', email: '', city: '' });
     expect(candidates[5]).toMatchObject({ email: 'a@x.co', city: 'Homs' });
@@ -192,5 +196,52 @@ describe('importedCustomers', () => {
     });
     expect(rows[999]!.customerCode).toBe('CUST-34561000');
     expect(new Set(rows.map((r) => r.id)).size).toBe(1000);
+  });
+});
+
+describe('imported customer codes', () => {
+  const candidate = { name: 'Ali', mobile: '911111111', rawMobile: '0911111111', email: '', city: '', selected: true, isDuplicate: false };
+  const codes = (ms: number, count: number, stored: string[]) =>
+    importedCustomers(Array(count).fill(candidate), 'vcard', ms, '2026-01-01T00:00:00.000Z', stored).map((row) => row.customerCode);
+
+  it('never equal a stored code: two imports whose times end alike', () => {
+    const first = codes(1_700_000_123_456, 3, ['CUST-101']);
+    expect(first).toEqual(['CUST-3456001', 'CUST-3456002', 'CUST-3456003']);
+    const second = codes(1_700_000_993_456, 5, ['CUST-101', ...first]);
+    expect(second).toEqual(['CUST-3457001', 'CUST-3457002', 'CUST-3457003', 'CUST-3457004', 'CUST-3457005']);
+  });
+
+  it('keep the batch time when nothing clashes, also with the four-digit position', () => {
+    const rows = codes(1_700_000_123_456, 1000, ['CUST-34561001', 'CUST-999']);
+    expect(rows[0]).toBe('CUST-3456001');
+    expect(rows[999]).toBe('CUST-34561000');
+  });
+
+  it('move past every clashing batch time, wrapping at 9999', () => {
+    expect(codes(1_700_000_129_998, 2, ['CUST-9998002', 'CUST-9999001'])).toEqual(['CUST-0000001', 'CUST-0000002']);
+  });
+});
+
+describe('Arabic-Indic digits wherever a phone key is made', () => {
+  it('a customer saved with Arabic-Indic digits is found again by an import in ASCII digits, and the other way round', () => {
+    const customers = [{ mobile: '٠٩٤٤١٢٣٤٥٦', whatsappNumber: '' }, { mobile: '0933111222', whatsappNumber: '' }];
+    const candidates = buildImportCandidates(parseTextContacts('علي 0944123456\nسارة ۰۹۳۳۱۱۱۲۲۲\nنور، ٠٩٥٥٦٦٦٧٧٧'), customers);
+    expect(candidates.map((c) => [c.name, c.mobile, c.selected])).toEqual([
+      ['علي', '944123456', false],
+      ['سارة', '933111222', false],
+      ['نور', '955666777', true],
+    ]);
+  });
+
+  it('free text, CSV and vCard read them alike', async () => {
+    const texts: [string, string][] = [
+      ['text', 'ريم ٠٩٤٤ ١٢٣ ٤٥٦'],
+      ['csv', 'الاسم,الموبايل\nريم,+٩٦٣٩٤٤١٢٣٤٥٦'],
+      ['vcard', 'BEGIN:VCARD\nFN:ريم\nTEL:۰۹۴۴۱۲۳۴۵۶\nEND:VCARD'],
+    ];
+    for (const [format, text] of texts) {
+      const [candidate] = buildImportCandidates(await parseContactsGradually(text, format), []);
+      expect(candidate, format).toMatchObject({ name: 'ريم', mobile: '944123456', selected: true });
+    }
   });
 });

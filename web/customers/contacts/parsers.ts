@@ -1,57 +1,22 @@
-// Contacts from CSV and free text, the choice of parser, and the guess of a
-// file's format from its name and text.
-import type { ContactsFormat, ParsedContact } from './types';
-import { parseVCardContacts, splitLines } from './vcard';
+// Contacts from free text, the choice of parser, the guess of a file's format
+// from its name and text, and reading a long text without stopping the page.
+import { digitValue } from '../../data/rules/phoneKey';
+import { csvSteps } from './csv';
+import type { ContactStep, ContactsFormat, ParsedContact } from './types';
+import { vcardSteps } from './vcard';
 
-export { parseVCardContacts };
-
-const HEADER_WORDS = ['name', 'الاسم', 'mobile', 'phone', 'هاتف', 'موبايل', 'email', 'بريد'];
-const COLUMN_WORDS = {
-  name: ['name', 'الاسم'],
-  mobile: ['mobile', 'phone', 'هاتف', 'موبايل', 'رقم'],
-  email: ['email', 'بريد'],
-  city: ['city', 'مدينة'],
-} as const;
-
-const nonEmptyLines = (text: string) => splitLines(text).map((line) => line.trim()).filter(Boolean);
-
-export function parseCsvContacts(text: string): ParsedContact[] {
-  const lines = nonEmptyLines(text);
-  if (lines.length === 0) return [];
-  const first = lines[0]!;
-  const delimiter = first.includes(';') ? ';' : first.includes('\t') ? '\t' : ',';
-  const cells = (line: string) => line.split(delimiter).map((cell) => cell.trim());
-
-  const header = cells(first).map((cell) => cell.toLowerCase());
-  const hasHeader = header.some((cell) => HEADER_WORDS.some((word) => cell.includes(word)));
-  const column = (words: readonly string[]) => {
-    const at = header.findIndex((cell) => words.some((word) => cell.includes(word)));
-    return at < 0 ? undefined : at;
-  };
-  const columns = hasHeader
-    ? { name: column(COLUMN_WORDS.name), mobile: column(COLUMN_WORDS.mobile), email: column(COLUMN_WORDS.email), city: column(COLUMN_WORDS.city) }
-    : { name: 0, mobile: 1, email: 2, city: 3 };
-
+const collect = (steps: Iterable<ContactStep>): ParsedContact[] => {
   const contacts: ParsedContact[] = [];
-  for (const line of hasHeader ? lines.slice(1) : lines) {
-    const row = cells(line);
-    const at = (index: number | undefined) => (index === undefined ? '' : (row[index] ?? ''));
-    const name = at(columns.name);
-    const mobile = at(columns.mobile);
-    if (!name || !mobile) continue;
-    const contact: ParsedContact = { name, mobile };
-    const email = at(columns.email);
-    const city = at(columns.city);
-    if (email) contact.email = email;
-    if (city) contact.city = city;
-    contacts.push(contact);
-  }
+  for (const { contact } of steps) if (contact) contacts.push(contact);
   return contacts;
-}
+};
+
+export const parseVCardContacts = (text: string) => collect(vcardSteps(text));
+export const parseCsvContacts = (text: string) => collect(csvSteps(text));
 
 const TEXT_SEPARATORS = /[\t|,،؛;]/;
 
-const isDigit = (ch: string | undefined) => ch !== undefined && ch >= '0' && ch <= '9';
+const isDigit = (ch: string | undefined) => ch !== undefined && digitValue(ch) >= 0;
 const isBlank = (ch: string | undefined) => ch !== undefined && /\s/.test(ch);
 /** Characters a phone number may hold after its first digit. */
 const isNumberChar = (ch: string | undefined) => isDigit(ch) || isBlank(ch) || ch === '-' || ch === '(' || ch === ')';
@@ -95,9 +60,14 @@ export function splitNameAndNumber(line: string): { name: string; number: string
   return null;
 }
 
-export function parseTextContacts(text: string): ParsedContact[] {
-  const contacts: ParsedContact[] = [];
-  for (const line of nonEmptyLines(text)) {
+/** One step a non-empty line. */
+function* textSteps(text: string): Generator<ContactStep> {
+  for (let from = 0; from < text.length; ) {
+    let at = text.indexOf('\n', from);
+    if (at < 0) at = text.length;
+    const line = text.slice(from, at).trim();
+    from = at + 1;
+    if (!line) continue;
     const parts = line
       .split(TEXT_SEPARATORS)
       .map((part) => part.trim())
@@ -105,26 +75,74 @@ export function parseTextContacts(text: string): ParsedContact[] {
     if (parts.length >= 2) {
       const contact: ParsedContact = { name: parts[0]!, mobile: parts[1]! };
       if (parts[2] !== undefined) contact.email = parts[2];
-      contacts.push(contact);
+      yield { contact, at };
       continue;
     }
     const split = splitNameAndNumber(line);
-    if (split) contacts.push({ name: split.name, mobile: split.number });
+    yield { contact: split ? { name: split.name, mobile: split.number } : null, at };
   }
-  return contacts;
+}
+
+export const parseTextContacts = (text: string) => collect(textSteps(text));
+
+function contactSteps(text: string, format: string): Generator<ContactStep> {
+  if (format === 'vcard') return vcardSteps(text);
+  if (format === 'csv') return csvSteps(text);
+  return textSteps(text);
 }
 
 export function parseContacts(text: string, format: string): ParsedContact[] {
-  if (format === 'vcard') return parseVCardContacts(text);
-  if (format === 'csv') return parseCsvContacts(text);
-  return parseTextContacts(text);
+  return collect(contactSteps(text, format));
+}
+
+export interface GradualOptions {
+  /** Told how much of the text is read (0 to 1) each time the page gets its turn. */
+  onProgress?: (fraction: number) => void;
+  /** Stops the reading; the promise then rejects with the signal's reason. */
+  signal?: AbortSignal;
+  /** How long one stretch of work may hold the page. */
+  sliceMs?: number;
+}
+
+/** Lets the page answer clicks and paint before the next stretch of work. */
+function nextTask(): Promise<void> {
+  if (typeof MessageChannel !== 'function') return new Promise((done) => setTimeout(done, 0));
+  return new Promise((done) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      done();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/**
+ * `parseContacts` in stretches of a few milliseconds, giving the page its turn
+ * between them, so a file of thousands of cards with photos never freezes it.
+ */
+export async function parseContactsGradually(text: string, format: string, options: GradualOptions = {}): Promise<ParsedContact[]> {
+  const { onProgress, signal, sliceMs = 12 } = options;
+  const contacts: ParsedContact[] = [];
+  let sliceEnd = performance.now() + sliceMs;
+  for (const { contact, at } of contactSteps(text, format)) {
+    if (contact) contacts.push(contact);
+    if (performance.now() < sliceEnd) continue;
+    onProgress?.(text.length ? at / text.length : 1);
+    await nextTask();
+    signal?.throwIfAborted();
+    sliceEnd = performance.now() + sliceMs;
+  }
+  signal?.throwIfAborted();
+  return contacts;
 }
 
 export function detectContactsFormat(fileName: string, text: string): ContactsFormat {
   const name = fileName.toLowerCase();
   if (name.endsWith('.vcf') || name.endsWith('.vcard')) return 'vcard';
   if (name.endsWith('.csv')) return 'csv';
-  if (text.toUpperCase().includes('BEGIN:VCARD')) return 'vcard';
+  // A search, not an upper-cased copy: the text may be hundreds of megabytes.
+  if (/BEGIN:VCARD/i.test(text)) return 'vcard';
   if (/[,;\t]/.test(text)) return 'csv';
   return 'text';
 }

@@ -21,3 +21,9 @@ export interface ImportCandidate {
   selected: boolean;
   isDuplicate: boolean;
 }
+
+/** One contact, card, row or line read: its contact (null when it gives none) and how far the text is read. */
+export interface ContactStep {
+  contact: ParsedContact | null;
+  at: number;
+}
