@@ -8,6 +8,7 @@ export {
   parseCsvContacts,
   parseTextContacts,
   parseVCardContacts,
+  readContactsFile,
   type GradualOptions,
 } from './parsers';
 export { FORMAT_LABELS, buildImportCandidates, importedCustomers } from './candidates';

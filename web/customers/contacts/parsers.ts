@@ -146,3 +146,13 @@ export function detectContactsFormat(fileName: string, text: string): ContactsFo
   if (/[,;\t]/.test(text)) return 'csv';
   return 'text';
 }
+
+/** A picked file's contacts as the import dialog reads them: the format from the name and text, then the parse in stretches. */
+export async function readContactsFile(
+  fileName: string,
+  text: string,
+  options: GradualOptions = {},
+): Promise<{ format: ContactsFormat; contacts: ParsedContact[] }> {
+  const format = detectContactsFormat(fileName, text);
+  return { format, contacts: await parseContactsGradually(text, format, options) };
+}
