@@ -4,7 +4,7 @@ import { Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import type { CustomFieldDefinition } from '../data/types';
 import { FIELD_TYPE_LABELS, newCustomField, parseOptions, withFieldType } from './catalogueRules';
-import { INPUT, LABEL } from './ui';
+import { Field, LABEL, Select, TextInput } from '../kit';
 
 export function CustomFieldBuilder(props: { fields: CustomFieldDefinition[]; onChange: (fields: CustomFieldDefinition[]) => void }) {
   const { fields, onChange } = props;
@@ -44,18 +44,14 @@ function FieldRow(props: { field: CustomFieldDefinition; onChange: (field: Custo
   const [optionsText, setOptionsText] = useState(field.options.join(', '));
   return (
     <div data-testid="custom-field-row" className="grid grid-cols-12 items-end gap-2 rounded-xl border border-slate-200 bg-white p-3">
-      <label className="col-span-3">
-        <span className={LABEL}>اسم الحقل البرمجي (دون مسافات)</span>
-        <input className={`${INPUT} font-mono`} dir="ltr" value={field.name} onChange={(event) => onChange({ ...field, name: event.target.value })} />
-      </label>
-      <label className="col-span-4">
-        <span className={LABEL}>اسم الحقل الظاهر للعميل (Label)</span>
-        <input className={INPUT} value={field.label} onChange={(event) => onChange({ ...field, label: event.target.value })} />
-      </label>
-      <label className="col-span-3">
-        <span className={LABEL}>نوع البيانات</span>
-        <select
-          className={INPUT}
+      <Field label="اسم الحقل البرمجي (دون مسافات)" className="col-span-3">
+        <TextInput className="font-mono" dir="ltr" value={field.name} onChange={(event) => onChange({ ...field, name: event.target.value })} />
+      </Field>
+      <Field label="اسم الحقل الظاهر للعميل (Label)" className="col-span-4">
+        <TextInput value={field.label} onChange={(event) => onChange({ ...field, label: event.target.value })} />
+      </Field>
+      <Field label="نوع البيانات" className="col-span-3">
+        <Select
           value={field.type}
           onChange={(event) => {
             const next = withFieldType(field, event.target.value);
@@ -68,8 +64,8 @@ function FieldRow(props: { field: CustomFieldDefinition; onChange: (field: Custo
               {label}
             </option>
           ))}
-        </select>
-      </label>
+        </Select>
+      </Field>
       <label className="col-span-1 flex flex-col items-center">
         <span className={LABEL}>إجباري</span>
         <input type="checkbox" className="h-5 w-5 accent-amber-500" checked={field.required} onChange={(event) => onChange({ ...field, required: event.target.checked })} />
@@ -78,10 +74,8 @@ function FieldRow(props: { field: CustomFieldDefinition; onChange: (field: Custo
         <Trash2 className="h-4 w-4" aria-hidden />
       </button>
       {field.type === 'select' && (
-        <label className="col-span-12">
-          <span className={LABEL}>الخيارات المتاحة (افصل بفاصلة ,)</span>
-          <input
-            className={INPUT}
+        <Field label="الخيارات المتاحة (افصل بفاصلة ,)" className="col-span-12">
+          <TextInput
             placeholder="باقة أساسية, باقة متقدمة, باقة شاملة"
             value={optionsText}
             onChange={(event) => {
@@ -90,7 +84,7 @@ function FieldRow(props: { field: CustomFieldDefinition; onChange: (field: Custo
             }}
             onBlur={() => setOptionsText(field.options.join(', '))}
           />
-        </label>
+        </Field>
       )}
     </div>
   );

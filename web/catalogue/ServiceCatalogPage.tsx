@@ -19,7 +19,8 @@ import {
   durationValueError,
 } from './catalogueRules';
 import { CustomFieldBuilder } from './CustomFieldBuilder';
-import { DeleteDialog, Dialog, Field, FormButtons, INPUT, PageHeading, PRIMARY_BUTTON } from './ui';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, FormButtons, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
 
 interface DefinitionForm {
@@ -189,15 +190,14 @@ export function ServiceCatalogPage() {
       <PageHeading
         title="كتالوج الخدمات والحقول المخصصة"
         subtitle="تعريف وتصميم الخدمات التي تقدمها الشركة للعملاء مع بناء الحقول الديناميكية."
-        helpPage="04.html"
-        sectionLabel="كتالوج تعريف الخدمات"
+        help={<HelpButton page="04.html" sectionLabel="كتالوج تعريف الخدمات" />}
       >
         {tab === 'categories' ? (
-          <button type="button" className={PRIMARY_BUTTON} onClick={() => setCategory({ name: '', description: '' })}>
+          <button type="button" className={BUTTON_PRIMARY} onClick={() => setCategory({ name: '', description: '' })}>
             إضافة تصنيف جديد
           </button>
         ) : (
-          <button type="button" className={`${PRIMARY_BUTTON} animate-pulse`} onClick={openNewDefinition}>
+          <button type="button" className={`${BUTTON_PRIMARY} animate-pulse`} onClick={openNewDefinition}>
             إنشاء تعريف خدمة جديد
           </button>
         )}
@@ -292,13 +292,13 @@ export function ServiceCatalogPage() {
       )}
 
       {category && (
-        <Dialog title="إضافة تصنيف مالي جديد للخدمات" testId="category-form" onClose={() => !saveCategory.busy && setCategory(null)}>
+        <Dialog title="إضافة تصنيف مالي جديد للخدمات" testId="category-form" busy={saveCategory.busy} onClose={() => setCategory(null)}>
           <form onSubmit={submitCategory} className="flex flex-col gap-3">
             <Field label="اسم التصنيف الجديد *">
-              <input className={INPUT} required placeholder="مثال: الاستضافة السحابية" value={category.name} onChange={(e) => setCategory({ ...category, name: e.target.value })} />
+              <TextInput required placeholder="مثال: الاستضافة السحابية" value={category.name} onChange={(e) => setCategory({ ...category, name: e.target.value })} />
             </Field>
             <Field label="شرح ووصف للتصنيف">
-              <textarea className={INPUT} rows={2} value={category.description} onChange={(e) => setCategory({ ...category, description: e.target.value })} />
+              <TextArea rows={2} value={category.description} onChange={(e) => setCategory({ ...category, description: e.target.value })} />
             </Field>
             <FormButtons submitLabel="حفظ التصنيف" busy={saveCategory.busy} onCancel={() => setCategory(null)} />
           </form>
@@ -309,25 +309,25 @@ export function ServiceCatalogPage() {
         <Dialog
           title={editing.definition ? `تعديل تعريف الخدمة الحالي: ${editing.form.name}` : 'إنشاء تعريف خدمة جديد وتصميم نموذج الحقول'}
           testId="definition-form"
-          wide
-          onClose={() => !saveDefinition.busy && setEditing(null)}
+          width="xl"
+          busy={saveDefinition.busy} onClose={() => setEditing(null)}
         >
           <form onSubmit={submitDefinition} className="grid grid-cols-2 gap-4">
             <Field label="كود الخدمة الفريد">
-              <input className={`${INPUT} font-mono`} dir="ltr" required value={editing.form.code} onChange={(e) => setForm({ code: e.target.value })} />
+              <TextInput className="font-mono" dir="ltr" required value={editing.form.code} onChange={(e) => setForm({ code: e.target.value })} />
             </Field>
             <Field label="اسم الخدمة *">
-              <input className={INPUT} required placeholder="مثال: استضافة سحابية سنوية" value={editing.form.name} onChange={(e) => setForm({ name: e.target.value })} />
+              <TextInput required placeholder="مثال: استضافة سحابية سنوية" value={editing.form.name} onChange={(e) => setForm({ name: e.target.value })} />
             </Field>
             <Field label="تصنيف الخدمة الرئيسي *">
-              <select className={INPUT} required value={editing.form.categoryId} onChange={(e) => setForm({ categoryId: e.target.value })}>
+              <Select required value={editing.form.categoryId} onChange={(e) => setForm({ categoryId: e.target.value })}>
                 <option value="">-- اختر تصنيفاً --</option>
                 {serviceCategories.map((item) => (
                   <option key={item.id} value={item.id}>
                     {item.name}
                   </option>
                 ))}
-              </select>
+              </Select>
             </Field>
             <Field label="نمط التنفيذ والتسليم">
               <LabelledSelect options={DELIVERY_LABELS} value={editing.form.deliveryType} onChange={(deliveryType) => setForm({ deliveryType })} />
@@ -337,9 +337,7 @@ export function ServiceCatalogPage() {
             </Field>
             <div className="grid grid-cols-2 gap-2">
               <Field label="المدة الافتراضية">
-                <input
-                  className={INPUT}
-                  type="number"
+                <NumberInput
                   min={1}
                   step={1}
                   required
@@ -352,7 +350,7 @@ export function ServiceCatalogPage() {
               </Field>
             </div>
             <Field label="شرح عام ومميزات تعريف الخدمة" className="col-span-2">
-              <textarea className={INPUT} rows={2} value={editing.form.description} onChange={(e) => setForm({ description: e.target.value })} />
+              <TextArea rows={2} value={editing.form.description} onChange={(e) => setForm({ description: e.target.value })} />
             </Field>
             <div className="col-span-2">
               <CustomFieldBuilder fields={editing.form.customFields} onChange={(customFields) => setForm({ customFields })} />
@@ -365,17 +363,17 @@ export function ServiceCatalogPage() {
       )}
 
       {deleting && (
-        <DeleteDialog
+        <ConfirmDialog
           title="حذف خدمة من الكتالوج"
           testId="definition-delete-dialog"
           confirmLabel="حذف الخدمة نهائياً"
-          busyLabel="جارٍ الحذف..."
-          busy={removal.busy}
+          runningLabel="جارٍ الحذف..."
+          running={removal.busy}
           onCancel={() => setDeleting(null)}
           onConfirm={confirmDelete}
         >
           سيُحذف تعريف الخدمة <strong>{deleting.name}</strong> نهائياً من الكتالوج. تم التحقق: لا توجد أي اشتراكات جارية تعتمد على هذا التعريف حالياً.
-        </DeleteDialog>
+        </ConfirmDialog>
       )}
     </section>
   );
@@ -383,12 +381,12 @@ export function ServiceCatalogPage() {
 
 function LabelledSelect(props: { options: ReadonlyArray<readonly [string, string]>; value: string; onChange: (value: string) => void }) {
   return (
-    <select className={INPUT} value={props.value} onChange={(e) => props.onChange(e.target.value)}>
+    <Select value={props.value} onChange={(e) => props.onChange(e.target.value)}>
       {props.options.map(([value, label]) => (
         <option key={value} value={value}>
           {label}
         </option>
       ))}
-    </select>
+    </Select>
   );
 }

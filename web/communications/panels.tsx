@@ -3,15 +3,13 @@
 import { Send } from 'lucide-react';
 import { formatDate } from '../data/rules';
 import type { CommunicationLog, NotificationInstance } from '../data/types';
+import { EmptyState, Field, Select, TextArea, TextInput } from '../kit';
 import { localDateTime } from '../kit/textFormat';
 import { PHONE_EXAMPLE } from './texts';
 import { WHATSAPP_TEMPLATES, type WhatsAppTemplateId } from './whatsapp';
 
-const FIELD = 'w-full rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm text-slate-900 focus:border-emerald-600 focus:outline-none';
-const LABEL = 'mb-1 block text-sm font-bold text-slate-700';
-
 function Empty({ text }: { text: string }) {
-  return <p className="rounded-xl bg-emerald-50 p-4 text-sm text-emerald-900">{text}</p>;
+  return <EmptyState good>{text}</EmptyState>;
 }
 
 interface InboxProps {
@@ -85,24 +83,21 @@ export function InboxPanel(props: InboxProps) {
         ) : (
           <div className="flex flex-col gap-3">
             <h2 className="text-lg font-black text-slate-900">توليد وصياغة محتوى الرسالة المتطابقة</h2>
-            <label>
-              <span className={LABEL}>اختر قالب التنبيه المناسب</span>
-              <select className={FIELD} value={props.templateId} onChange={(e) => props.onTemplate(e.target.value as WhatsAppTemplateId)} data-testid="template-select">
+            <Field label="اختر قالب التنبيه المناسب">
+              <Select value={props.templateId} onChange={(e) => props.onTemplate(e.target.value as WhatsAppTemplateId)} data-testid="template-select">
                 {WHATSAPP_TEMPLATES.map((t) => (
                   <option key={t.id} value={t.id}>
                     {t.name}
                   </option>
                 ))}
-              </select>
-            </label>
-            <label>
-              <span className={LABEL}>رقم الواتساب المستهدف للعميل</span>
-              <input className={FIELD} dir="ltr" value={props.recipient} placeholder={PHONE_EXAMPLE} onChange={(e) => props.onRecipient(e.target.value)} data-testid="recipient" />
-            </label>
-            <label>
-              <span className={LABEL}>محتوى نص رسالة الفاتورة المستخرجة</span>
-              <textarea className={FIELD} rows={8} value={props.message} onChange={(e) => props.onMessage(e.target.value)} data-testid="message" />
-            </label>
+              </Select>
+            </Field>
+            <Field label="رقم الواتساب المستهدف للعميل">
+              <TextInput dir="ltr" value={props.recipient} placeholder={PHONE_EXAMPLE} onChange={(e) => props.onRecipient(e.target.value)} data-testid="recipient" />
+            </Field>
+            <Field label="محتوى نص رسالة الفاتورة المستخرجة">
+              <TextArea rows={8} value={props.message} onChange={(e) => props.onMessage(e.target.value)} data-testid="message" />
+            </Field>
             <p className="rounded-xl bg-amber-50 p-3 text-xs leading-6 text-amber-900">
               تنبيه: سيتم فتح تطبيق واتساب في تبويب خارجي. بمجرد إتمام إرسال الرسالة، سيقوم النظام تلقائياً بتسجيل العملية وحفظ تاريخ التواصل في لوم التتبع لعميلك وأرشفة التذكير الحالي.
             </p>
@@ -214,14 +209,12 @@ export function LogPanel(props: LogProps) {
         ) : (
           <div className="flex flex-col gap-3" data-testid="resend-panel">
             <h2 className="text-lg font-black text-slate-900">إعادة إرسال / تحرير الرسالة المؤرشفة</h2>
-            <label>
-              <span className={LABEL}>رقم الواتساب المستهدف</span>
-              <input className={FIELD} dir="ltr" value={props.number} placeholder={PHONE_EXAMPLE} onChange={(e) => props.onNumber(e.target.value)} />
-            </label>
-            <label>
-              <span className={LABEL}>محتوى الرسالة (قابل للتحرير)</span>
-              <textarea className={FIELD} rows={8} value={props.text} onChange={(e) => props.onText(e.target.value)} />
-            </label>
+            <Field label="رقم الواتساب المستهدف">
+              <TextInput dir="ltr" value={props.number} placeholder={PHONE_EXAMPLE} onChange={(e) => props.onNumber(e.target.value)} />
+            </Field>
+            <Field label="محتوى الرسالة (قابل للتحرير)">
+              <TextArea rows={8} value={props.text} onChange={(e) => props.onText(e.target.value)} />
+            </Field>
             <p className="rounded-xl bg-slate-50 p-3 text-xs leading-6 text-slate-700">
               ملاحظة: سيتم فتح واتساب برسالة جديدة وتسجيل عملية تواصل إضافية في السجل. الرسالة الأصلية المؤرشفة تبقى محفوظة كما هي.
             </p>

@@ -17,7 +17,8 @@ import {
   type ImportCandidate,
 } from './contacts';
 import { pageWindow } from './listRules';
-import { BUTTON_PLAIN, BUTTON_PRIMARY, INPUT, Modal, PagerButtons, TriStateCheckbox, messageOf } from './ui';
+import { BUTTON_PLAIN, BUTTON_PRIMARY, Dialog, Pager, TextArea, TriStateCheckbox } from '../kit';
+import { messageOf } from '../shell/helpers/errorMessage';
 
 const PREVIEW_PAGE = 100;
 
@@ -124,7 +125,7 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
     });
 
   return (
-    <Modal title="استيراد دفعة جهات (عملاء)" onClose={onClose} wide testId="contacts-import">
+    <Dialog title="استيراد دفعة جهات (عملاء)" testId="contacts-import" width="2xl" closeButton busy={importing} onClose={onClose}>
       {step === 'input' ? (
         <div className="flex flex-col gap-3">
           <button type="button" className={`${BUTTON_PLAIN} w-full border-dashed py-3`} disabled={reading} onClick={pickFile}>
@@ -144,7 +145,7 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
               </button>
             ))}
           </div>
-          <textarea className={`${INPUT} font-mono`} rows={10} dir="rtl" placeholder={PLACEHOLDERS[format]} value={text} onChange={(e) => setText(e.target.value)} />
+          <TextArea className="font-mono" rows={10} dir="rtl" placeholder={PLACEHOLDERS[format]} value={text} onChange={(e) => setText(e.target.value)} />
           <p className="rounded-xl bg-amber-50 p-3 text-xs text-amber-900">
             💡 يُوحَّد رقم الهاتف تلقائياً (09 / +963 / 00963) لكشف المكرر مع الدليل الحالي، وتبقى الجهات المكررة غير محددة افتراضياً.
           </p>
@@ -194,7 +195,7 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
               <span>
                 عرض {pageAt.first}–{pageAt.last} من {candidates.length} مرشح
               </span>
-              <PagerButtons page={pageAt.page} pages={pageAt.pages} position={`صفحة ${pageAt.page} من ${pageAt.pages}`} onPage={setPage} />
+              <Pager page={pageAt.page} pages={pageAt.pages} position={`صفحة ${pageAt.page} من ${pageAt.pages}`} onPage={setPage} />
             </div>
           )}
           <div className="flex justify-between gap-2">
@@ -212,6 +213,6 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
           </div>
         </div>
       )}
-    </Modal>
+    </Dialog>
   );
 }

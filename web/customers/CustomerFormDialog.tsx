@@ -4,7 +4,7 @@ import { useState, type FormEvent } from 'react';
 import { useBusy } from '../shell/helpers/useBusy';
 import type { Customer } from '../data/types';
 import { EMPTY_CUSTOMER_FORM, formFromCustomer, type CustomerForm } from './customerForm';
-import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal, OptionSelect } from './ui';
+import { Dialog, Field, FormButtons, LABEL, OptionSelect, TextArea, TextInput } from '../kit';
 
 export interface CustomerFormDialogProps {
   /** The stored row being edited, or none for a new customer. */
@@ -26,8 +26,7 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
   const { busy: saving, run } = useBusy();
   const set = <K extends keyof CustomerForm>(key: K, value: CustomerForm[K]) => setForm((old) => ({ ...old, [key]: value }));
   const input = (key: keyof CustomerForm, placeholder = '', type = 'text', required = false) => (
-    <input
-      className={INPUT}
+    <TextInput
       type={type}
       required={required}
       placeholder={placeholder}
@@ -45,10 +44,10 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
   };
 
   return (
-    <Modal title={editing ? 'تعديل بيانات العميل الحالي' : 'إضافة تسجيل عميل جديد'} onClose={onClose} testId="customer-form">
+    <Dialog title={editing ? 'تعديل بيانات العميل الحالي' : 'إضافة تسجيل عميل جديد'} testId="customer-form" width="lg" closeButton busy={saving} onClose={onClose}>
       <form onSubmit={submit} className="grid grid-cols-2 gap-4">
-        <div className="col-span-2 flex flex-col gap-1 text-sm font-bold text-slate-600">
-          <span>نوع العميل</span>
+        <div className="col-span-2">
+          <span className={LABEL}>نوع العميل</span>
           <div className="flex gap-2">
             {(
               [
@@ -60,7 +59,7 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
                 key={type}
                 type="button"
                 aria-pressed={form.customerType === type}
-                className={`flex-1 rounded-xl border px-3 py-2 ${form.customerType === type ? 'border-amber-500 bg-amber-50 text-amber-800' : 'border-slate-300 bg-white text-slate-600'}`}
+                className={`flex-1 rounded-xl border px-3 py-2 text-sm font-bold ${form.customerType === type ? 'border-amber-500 bg-amber-50 text-amber-800' : 'border-slate-300 bg-white text-slate-600'}`}
                 onClick={() => set('customerType', type)}
               >
                 {label}
@@ -91,17 +90,10 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
         </Field>
         <Field label="مصدر العميل للشركة">{input('customerSource', 'مثال: إعلان فيسبوك، توصية عميل')}</Field>
         <Field label="ملاحظات سرية أو داخلية" className="col-span-2">
-          <textarea className={INPUT} rows={3} value={form.notes} onChange={(e) => set('notes', e.target.value)} />
+          <TextArea rows={3} value={form.notes} onChange={(e) => set('notes', e.target.value)} />
         </Field>
-        <div className="col-span-2 flex justify-end gap-2 pt-2">
-          <button type="button" className={BUTTON_PLAIN} onClick={onClose}>
-            إلغاء
-          </button>
-          <button type="submit" className={BUTTON_PRIMARY} disabled={saving}>
-            حفظ البيانات
-          </button>
-        </div>
+        <FormButtons className="col-span-2 flex justify-end gap-2 pt-2" submitLabel="حفظ البيانات" busy={saving} onCancel={onClose} />
       </form>
-    </Modal>
+    </Dialog>
   );
 }

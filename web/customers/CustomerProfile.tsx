@@ -8,7 +8,7 @@ import type { Customer } from '../data/types';
 import { useToast } from '../data/toast';
 import { createObligation, receivePayment, type Outcome } from './moneyActions';
 import { EMPTY_OBLIGATION, EMPTY_PAYMENT, ObligationDialog, PaymentDialog, type ObligationFields, type PaymentFields } from './MoneyDialogs';
-import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY } from './ui';
+import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY } from '../kit';
 
 export interface CustomerProfileProps {
   customer: Customer;

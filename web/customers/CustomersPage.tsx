@@ -17,7 +17,8 @@ import { CustomerFormDialog } from './CustomerFormDialog';
 import { CustomerProfile } from './CustomerProfile';
 import { BulkDeleteDialog, PickedDeleteDialog, SingleDeleteDialog } from './DeleteDialogs';
 import { filterCustomers, linkText, pageWindow, unlinkedCustomers, type ListTab } from './listRules';
-import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, INPUT, PagerButtons, messageOf } from './ui';
+import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, Pager, TextInput } from '../kit';
+import { messageOf } from '../shell/helpers/errorMessage';
 
 type LinkMap = Map<string, CustomerLinkCounts>;
 
@@ -272,8 +273,8 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
         {!profile && (
           <div className="relative min-w-64 flex-1">
             <Search className="pointer-events-none absolute right-3 top-2.5 h-4 w-4 text-slate-400" aria-hidden />
-            <input
-              className={`${INPUT} pr-9`}
+            <TextInput
+              className="pr-9"
               type="search"
               placeholder="ابحث باسم العميل، الكود، الموبايل..."
               value={search}
@@ -313,7 +314,7 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
               عرض {pageAt.first}–{pageAt.last} من {matches.length} عميل
             </span>
             {pageAt.pages > 1 && (
-              <PagerButtons page={pageAt.page} pages={pageAt.pages} position={`${pageAt.page} / ${pageAt.pages}`} onPage={setPage} />
+              <Pager page={pageAt.page} pages={pageAt.pages} position={`${pageAt.page} / ${pageAt.pages}`} onPage={setPage} />
             )}
           </div>
         </>

@@ -2,41 +2,32 @@
 // customers, and hand-picked unlinked customers behind the typed word.
 import { useState } from 'react';
 import type { Customer } from '../data/types';
-import { BUTTON_DANGER, BUTTON_PLAIN, INPUT, Modal, TriStateCheckbox } from './ui';
+import { ConfirmDialog, TriStateCheckbox } from '../kit';
 
 export const CONFIRM_WORD = 'حذف';
 
 export function SingleDeleteDialog(props: { customer: Customer; deleting: boolean; onConfirm: () => void; onCancel: () => void }) {
   return (
-    <Modal title="حذف نهائي للعميل" testId="single-delete-dialog">
-      <p className="text-sm leading-7">
-        سيُحذف العميل <strong>{props.customer.name ?? ''}</strong> نهائياً من قاعدة البيانات. تم التحقق للتو: لا توجد أي خدمات أو عقود أو مستحقات أو دفعات أو مهام أو
-        سجلات مرتبطة بهذا العميل. هذا الإجراء لا يمكن التراجع عنه.
-      </p>
-      <div className="mt-4 flex justify-end gap-2">
-        <button type="button" className={BUTTON_PLAIN} disabled={props.deleting} onClick={props.onCancel}>
-          إلغاء
-        </button>
-        <button type="button" className={BUTTON_DANGER} disabled={props.deleting} onClick={props.onConfirm}>
-          {props.deleting ? 'جارٍ الحذف...' : 'حذف نهائي'}
-        </button>
-      </div>
-    </Modal>
+    <ConfirmDialog
+      title="حذف نهائي للعميل"
+      testId="single-delete-dialog"
+      width="lg"
+      confirmLabel="حذف نهائي"
+      runningLabel="جارٍ الحذف..."
+      running={props.deleting}
+      onConfirm={props.onConfirm}
+      onCancel={props.onCancel}
+    >
+      سيُحذف العميل <strong>{props.customer.name ?? ''}</strong> نهائياً من قاعدة البيانات. تم التحقق للتو: لا توجد أي خدمات أو عقود أو مستحقات أو دفعات أو مهام أو
+      سجلات مرتبطة بهذا العميل. هذا الإجراء لا يمكن التراجع عنه.
+    </ConfirmDialog>
   );
 }
 
-function ConfirmWord({ typed, onType }: { typed: string; onType: (text: string) => void }) {
-  return (
-    <div className="mt-4 flex flex-col gap-2 text-sm">
-      <p>
-        لتأكيد الحذف النهائي اكتب كلمة <span className="rounded bg-red-100 px-1 font-black text-red-700">{CONFIRM_WORD}</span> في الحقل التالي:
-      </p>
-      <input className={INPUT} placeholder="اكتب: حذف" value={typed} onChange={(e) => onType(e.target.value)} />
-    </div>
-  );
+/** The typed word both group deletions wait for. */
+function confirmWord(typed: string, onType: (text: string) => void) {
+  return { label: 'لتأكيد الحذف النهائي اكتب كلمة ', word: CONFIRM_WORD, after: ' في الحقل التالي:', value: typed, onChange: onType };
 }
-
-const confirmed = (typed: string) => typed.trim() === CONFIRM_WORD;
 
 function NameAndMobile({ customer }: { customer: Customer }) {
   return (
@@ -53,8 +44,19 @@ export function BulkDeleteDialog(props: { unlinked: readonly Customer[]; deletin
   const [typed, setTyped] = useState('');
   const n = props.unlinked.length;
   return (
-    <Modal title="حذف جماعي لعملاء غير مرتبطين" testId="bulk-delete-dialog">
-      <p className="text-sm leading-7">
+    <ConfirmDialog
+      title="حذف جماعي لعملاء غير مرتبطين"
+      testId="bulk-delete-dialog"
+      width="lg"
+      confirmLabel={`حذف ${n} عميلاً نهائياً`}
+      runningLabel="جارٍ الحذف..."
+      running={props.deleting}
+      confirmDisabled={n === 0}
+      typed={confirmWord(typed, setTyped)}
+      onConfirm={props.onConfirm}
+      onCancel={props.onCancel}
+    >
+      <p>
         سيُحذف <strong>{n}</strong> عميلاً نهائياً — جميعهم<strong> غير مرتبطين </strong>بأي خدمة أو عقد أو مستحق مالي أو دفعة مقبوضة أو مهمة أو سجل تواصل أو مستحق شركة،
         لذا لن يتأثر أي سجل محاسبي. العملاء المرتبطون محميون ولا يمكن حذفهم جماعياً أبداً.
       </p>
@@ -70,16 +72,7 @@ export function BulkDeleteDialog(props: { unlinked: readonly Customer[]; deletin
           {n > 12 && <li className="text-slate-500">...و{n - 12} آخرون</li>}
         </ul>
       )}
-      <ConfirmWord typed={typed} onType={setTyped} />
-      <div className="mt-4 flex justify-end gap-2">
-        <button type="button" className={BUTTON_PLAIN} onClick={props.onCancel}>
-          إلغاء
-        </button>
-        <button type="button" className={BUTTON_DANGER} disabled={!confirmed(typed) || props.deleting || n === 0} onClick={props.onConfirm}>
-          {props.deleting ? 'جارٍ الحذف...' : `حذف ${n} عميلاً نهائياً`}
-        </button>
-      </div>
-    </Modal>
+    </ConfirmDialog>
   );
 }
 
@@ -96,8 +89,19 @@ export function PickedDeleteDialog(props: { unlinked: readonly Customer[]; delet
       return next;
     });
   return (
-    <Modal title="حذف مخصص لعملاء محددين" testId="picked-delete-dialog">
-      <p className="text-sm leading-7">
+    <ConfirmDialog
+      title="حذف مخصص لعملاء محددين"
+      testId="picked-delete-dialog"
+      width="lg"
+      confirmLabel={`حذف ${picked.size} عميلاً نهائياً`}
+      runningLabel="جارٍ الحذف..."
+      running={props.deleting}
+      confirmDisabled={picked.size === 0}
+      typed={confirmWord(typed, setTyped)}
+      onConfirm={() => props.onConfirm([...picked])}
+      onCancel={props.onCancel}
+    >
+      <p>
         القائمة أدناه تعرض فقط العملاء <strong>القابلين للحذف النهائي</strong> (غير المرتبطين بأي خدمة أو سجل مالي أو إداري). اختر يدوياً من تريد حذفه، ثم اكتب كلمة التأكيد.
       </p>
       {props.unlinked.length === 0 ? (
@@ -120,15 +124,6 @@ export function PickedDeleteDialog(props: { unlinked: readonly Customer[]; delet
           </ul>
         </div>
       )}
-      <ConfirmWord typed={typed} onType={setTyped} />
-      <div className="mt-4 flex justify-end gap-2">
-        <button type="button" className={BUTTON_PLAIN} disabled={props.deleting} onClick={props.onCancel}>
-          إلغاء
-        </button>
-        <button type="button" className={BUTTON_DANGER} disabled={!confirmed(typed) || props.deleting || picked.size === 0} onClick={() => props.onConfirm([...picked])}>
-          {props.deleting ? 'جارٍ الحذف...' : `حذف ${picked.size} عميلاً نهائياً`}
-        </button>
-      </div>
-    </Modal>
+    </ConfirmDialog>
   );
 }

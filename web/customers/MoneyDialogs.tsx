@@ -1,13 +1,13 @@
 // The profile's two money dialogs: receiving a payment and creating an
 // obligation. Their fields live with the profile so the chosen currency and
 // method outlast the dialog; the buttons are disabled while a write runs.
-import { type FormEvent, type ReactNode } from 'react';
+import { type FormEvent } from 'react';
 import { useBusy } from '../shell/helpers/useBusy';
 import { formatMoney } from '../data/rules';
 import type { Currency } from '../data/types';
-import { DatePicker } from '../kit/DatePicker';
+import { DatePicker } from '../kit';
 import { listedRate, offeredCurrencies, sypEquivalent } from './moneyEntry';
-import { BUTTON_PLAIN, BUTTON_PRIMARY, Field, INPUT, Modal, OptionSelect } from './ui';
+import { Dialog, Field, FormButtons, LABEL, NumberInput, OptionSelect, TextInput } from '../kit';
 
 export interface PaymentFields {
   amount: string;
@@ -66,29 +66,20 @@ function RateField(props: { label: string; hint: string; code: string; rate: str
   const equivalent = sypEquivalent(amount, code, rate, currencies);
   return (
     <Field label={`${props.label} (1 دولار = ؟ ${active?.symbol ?? ''})`} className="col-span-2">
-      <input className={INPUT} type="number" step="any" dir="ltr" placeholder={`السعر المعتمد: ${listedRate(currencies, code) ?? ''}`} value={rate} onChange={(e) => props.onChange(e.target.value)} />
+      <NumberInput placeholder={`السعر المعتمد: ${listedRate(currencies, code) ?? ''}`} value={rate} onChange={(e) => props.onChange(e.target.value)} />
       {equivalent ? (
-        <span className="text-xs font-bold text-emerald-700">
+        <span className="mt-1 block text-xs font-bold text-emerald-700">
           ≈ {formatMoney(equivalent.syp, 'SYP', currencies)} (سعر الصرف: {equivalent.rate})
         </span>
       ) : (
-        <span className="text-xs font-normal text-slate-400">{props.hint}</span>
+        <span className="mt-1 block text-xs font-normal text-slate-400">{props.hint}</span>
       )}
     </Field>
   );
 }
 
-function Buttons({ submitLabel, submitting, onClose }: { submitLabel: string; submitting: boolean; onClose: () => void }): ReactNode {
-  return (
-    <div className="col-span-2 flex justify-end gap-2 pt-2">
-      <button type="button" className={BUTTON_PLAIN} onClick={onClose}>
-        إلغاء
-      </button>
-      <button type="submit" className={BUTTON_PRIMARY} disabled={submitting}>
-        {submitLabel}
-      </button>
-    </div>
-  );
+function Buttons({ submitLabel, submitting, onClose }: { submitLabel: string; submitting: boolean; onClose: () => void }) {
+  return <FormButtons className="col-span-2 flex justify-end gap-2 pt-2" submitLabel={submitLabel} busy={submitting} onCancel={onClose} />;
 }
 
 export function PaymentDialog(props: {
@@ -102,10 +93,10 @@ export function PaymentDialog(props: {
   const set = <K extends keyof PaymentFields>(key: K, value: PaymentFields[K]) => props.onChange({ ...fields, [key]: value });
   const { submitting, submit } = useSubmitting(props.onSubmit);
   return (
-    <Modal title="قبض دفعة مالية جديدة من العميل" onClose={props.onClose} testId="payment-dialog">
+    <Dialog title="قبض دفعة مالية جديدة من العميل" testId="payment-dialog" width="lg" closeButton busy={submitting} onClose={props.onClose}>
       <form onSubmit={submit} className="grid grid-cols-2 gap-4">
         <Field label="المبلغ المقبوض الفعلي *">
-          <input className={INPUT} type="number" step="any" dir="ltr" required placeholder="مثال: 120.00" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
+          <NumberInput required placeholder="مثال: 120.00" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
         </Field>
         <Field label="عملة الدفعة المستلمة">
           <CurrencySelect value={fields.currencyCode} currencies={currencies} onChange={(code) => set('currencyCode', code)} />
@@ -125,14 +116,14 @@ export function PaymentDialog(props: {
           <OptionSelect value={fields.method} options={METHODS} onChange={(method) => set('method', method)} />
         </Field>
         <Field label="رقم الحوالة أو المرجع المستند">
-          <input className={INPUT} dir="ltr" placeholder="مثال: HW-41142211" value={fields.reference} onChange={(e) => set('reference', e.target.value)} />
+          <TextInput dir="ltr" placeholder="مثال: HW-41142211" value={fields.reference} onChange={(e) => set('reference', e.target.value)} />
         </Field>
         <Field label="ملاحظات التوريد" className="col-span-2">
-          <input className={INPUT} value={fields.notes} onChange={(e) => set('notes', e.target.value)} />
+          <TextInput value={fields.notes} onChange={(e) => set('notes', e.target.value)} />
         </Field>
         <Buttons submitLabel="تسجيل وتوزيع آلي" submitting={submitting} onClose={props.onClose} />
       </form>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -147,16 +138,16 @@ export function ObligationDialog(props: {
   const set = <K extends keyof ObligationFields>(key: K, value: ObligationFields[K]) => props.onChange({ ...fields, [key]: value });
   const { submitting, submit } = useSubmitting(props.onSubmit);
   return (
-    <Modal title="إنشاء التزام أو فاتورة مستحقة على العميل" onClose={props.onClose} testId="obligation-dialog">
+    <Dialog title="إنشاء التزام أو فاتورة مستحقة على العميل" testId="obligation-dialog" width="lg" closeButton busy={submitting} onClose={props.onClose}>
       <form onSubmit={submit} className="grid grid-cols-2 gap-4">
         <Field label="الوصف أو البند المالي *" className="col-span-2">
-          <input className={INPUT} required placeholder="مثال: رسوم تهيئة السيرفر وحجز الدومين" value={fields.description} onChange={(e) => set('description', e.target.value)} />
+          <TextInput required placeholder="مثال: رسوم تهيئة السيرفر وحجز الدومين" value={fields.description} onChange={(e) => set('description', e.target.value)} />
         </Field>
         <Field label="نوع المستحق">
           <OptionSelect value={fields.type} options={TYPES} onChange={(type) => set('type', type)} />
         </Field>
         <Field label="القيمة المالية الكلية المطلوبة *">
-          <input className={INPUT} type="number" step="any" dir="ltr" required placeholder="مثال: 1500000" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
+          <NumberInput required placeholder="مثال: 1500000" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
         </Field>
         <Field label="العملة المطالب بها">
           <CurrencySelect value={fields.currencyCode} currencies={currencies} onChange={(code) => set('currencyCode', code)} />
@@ -172,12 +163,12 @@ export function ObligationDialog(props: {
             onChange={(rate) => set('rate', rate)}
           />
         )}
-        <div className="col-span-2 flex flex-col gap-1 text-sm font-bold text-slate-600">
-          <span>تاريخ استحقاق الدفع والتحصيل *</span>
+        <div className="col-span-2">
+          <span className={LABEL}>تاريخ استحقاق الدفع والتحصيل *</span>
           <DatePicker value={fields.dueDate} onChange={(dueDate) => set('dueDate', dueDate)} />
         </div>
         <Buttons submitLabel="إنشاء ومطالبة" submitting={submitting} onClose={props.onClose} />
       </form>
-    </Modal>
+    </Dialog>
   );
 }

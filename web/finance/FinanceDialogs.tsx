@@ -1,39 +1,11 @@
 // The finance page's forms and dialogs. Each holds only its texts; the page
 // validates and writes, and keeps a dialog open when its write failed.
-import type { ReactNode } from 'react';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { findCurrency, parseAmountMinor, precisionOf } from '../data/rules/money';
 import type { CompanyPayable, Currency, FinancialObligation } from '../data/types';
-import { DatePicker } from '../kit/DatePicker';
+import { BUTTON_DANGER, BUTTON_DARK, BUTTON_PLAIN, DatePicker, Dialog, Field, LABEL, NumberInput, Select, TextArea, TextInput } from '../kit';
 import { readTypedRate, waiverReason } from './financeRules';
 import { PAYABLE_CATEGORY_OPTIONS, PAYMENT_METHOD_OPTIONS, T, payRateLabel, payableRateLabel } from './financeTexts';
-
-const INPUT =
-  'w-full rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm text-slate-800 outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200';
-const LABEL = 'mb-1 block text-xs font-bold text-slate-600';
-const PRIMARY = 'rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50';
-const SECONDARY = 'rounded-xl border border-slate-300 px-4 py-2 text-sm font-bold text-slate-600 hover:bg-slate-50 disabled:opacity-50';
-const DANGER = 'rounded-xl bg-rose-600 px-4 py-2 text-sm font-bold text-white hover:bg-rose-700 disabled:cursor-not-allowed disabled:opacity-50';
-
-function Modal({ title, testId, children }: { title: string; testId: string; children: ReactNode }) {
-  return (
-    <div className="fixed inset-0 z-[60] flex items-center justify-center bg-slate-950/60 p-4" dir="rtl">
-      <div role="dialog" aria-label={title} data-testid={testId} className="max-h-[90vh] w-full max-w-lg overflow-y-auto rounded-2xl bg-white p-6 shadow-2xl">
-        <h2 className="mb-4 text-lg font-black text-slate-900">{title}</h2>
-        {children}
-      </div>
-    </div>
-  );
-}
-
-function Field({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <label className="block">
-      <span className={LABEL}>{label}</span>
-      {children}
-    </label>
-  );
-}
 
 function currencyLabel(currency: Currency): string {
   return `${currency.nameArabic} (${currency.code})`;
@@ -75,22 +47,22 @@ export function PayableForm({
       ? formatAmountInSyp(minor, texts.currencyCode, currencies, typed.ok && typed.rate !== undefined ? typed.rate : listRate)
       : null;
   return (
-    <Modal title={T.payableFormTitle} testId="payable-form">
+    <Dialog title={T.payableFormTitle} testId="payable-form" busy={saving} onClose={onCancel}>
       <div className="space-y-3">
         <Field label={T.payableDescription}>
-          <input className={INPUT} name="description" value={texts.description} placeholder={T.payableDescriptionExample} onChange={(e) => set({ description: e.target.value })} />
+          <TextInput name="description" value={texts.description} placeholder={T.payableDescriptionExample} onChange={(e) => set({ description: e.target.value })} />
         </Field>
         <Field label={T.payableCategory}>
-          <select className={INPUT} name="category" value={texts.category} onChange={(e) => set({ category: e.target.value })}>
+          <Select name="category" value={texts.category} onChange={(e) => set({ category: e.target.value })}>
             {PAYABLE_CATEGORY_OPTIONS.map(([value, label]) => (
               <option key={value} value={value}>
                 {label}
               </option>
             ))}
-          </select>
+          </Select>
         </Field>
         <Field label={T.payableAmount}>
-          <input className={INPUT} name="amount" type="number" step="any" value={texts.amount} placeholder={T.payableAmountExample} onChange={(e) => set({ amount: e.target.value })} />
+          <NumberInput name="amount" value={texts.amount} placeholder={T.payableAmountExample} onChange={(e) => set({ amount: e.target.value })} />
         </Field>
         {equivalent && (
           <p className="text-xs font-bold text-emerald-700" data-testid="payable-equivalent">
@@ -99,17 +71,17 @@ export function PayableForm({
           </p>
         )}
         <Field label={T.payableCurrency}>
-          <select className={INPUT} name="currency" value={texts.currencyCode} onChange={(e) => set({ currencyCode: e.target.value })}>
+          <Select name="currency" value={texts.currencyCode} onChange={(e) => set({ currencyCode: e.target.value })}>
             {currencies.filter((c) => c.active).map((c) => (
               <option key={c.code} value={c.code}>
                 {currencyLabel(c)}
               </option>
             ))}
-          </select>
+          </Select>
         </Field>
         {texts.currencyCode !== 'USD' && (
           <Field label={payableRateLabel(currency?.symbol ?? texts.currencyCode)}>
-            <input className={INPUT} name="rate" type="number" step="any" value={texts.rate} placeholder={`مثال: ${listRate}`} onChange={(e) => set({ rate: e.target.value })} />
+            <NumberInput name="rate" value={texts.rate} placeholder={`مثال: ${listRate}`} onChange={(e) => set({ rate: e.target.value })} />
             <span className="mt-1 block text-xs text-slate-500">{T.payableRateHint}</span>
           </Field>
         )}
@@ -119,14 +91,14 @@ export function PayableForm({
         </div>
       </div>
       <div className="mt-6 flex justify-end gap-2">
-        <button type="button" className={SECONDARY} onClick={onCancel} disabled={saving}>
+        <button type="button" className={BUTTON_PLAIN} onClick={onCancel} disabled={saving}>
           {T.cancel}
         </button>
-        <button type="button" className={PRIMARY} onClick={onSave} disabled={saving}>
+        <button type="button" className={BUTTON_DARK} onClick={onSave} disabled={saving}>
           {T.savePayable}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -159,43 +131,43 @@ export function PayPayableDialog({
   const currency = findCurrency(currencies, payable.currencyCode);
   const defaultRate = payable.exchangeRate ?? currency?.exchangeRateUsd ?? 130;
   return (
-    <Modal title={T.payDialogTitle} testId="pay-dialog">
+    <Dialog title={T.payDialogTitle} testId="pay-dialog" busy={saving} onClose={onCancel}>
       <p className="mb-3 text-sm text-slate-600">{payable.description}</p>
       <div className="space-y-3">
         <Field label={T.payAmount}>
-          <input className={INPUT} name="amount" type="number" step="any" value={texts.amount} onChange={(e) => set({ amount: e.target.value })} />
+          <NumberInput name="amount" value={texts.amount} onChange={(e) => set({ amount: e.target.value })} />
         </Field>
         {payable.currencyCode !== 'USD' && (
           <Field label={payRateLabel(currency?.symbol ?? payable.currencyCode)}>
-            <input className={INPUT} name="rate" type="number" step="any" value={texts.rate} placeholder={`${T.payRateExample}${defaultRate}`} onChange={(e) => set({ rate: e.target.value })} />
+            <NumberInput name="rate" value={texts.rate} placeholder={`${T.payRateExample}${defaultRate}`} onChange={(e) => set({ rate: e.target.value })} />
             <span className="mt-1 block text-xs text-slate-500">{T.payRateHint}</span>
           </Field>
         )}
         <Field label={T.payMethod}>
-          <select className={INPUT} name="method" value={texts.method} onChange={(e) => set({ method: e.target.value })}>
+          <Select name="method" value={texts.method} onChange={(e) => set({ method: e.target.value })}>
             {PAYMENT_METHOD_OPTIONS.map(([value, label]) => (
               <option key={value} value={value}>
                 {label}
               </option>
             ))}
-          </select>
+          </Select>
         </Field>
         <Field label={T.payReference}>
-          <input className={INPUT} name="reference" value={texts.reference} placeholder={T.payReferenceExample} onChange={(e) => set({ reference: e.target.value })} />
+          <TextInput name="reference" value={texts.reference} placeholder={T.payReferenceExample} onChange={(e) => set({ reference: e.target.value })} />
         </Field>
         <Field label={T.payNotes}>
-          <input className={INPUT} name="notes" value={texts.notes} onChange={(e) => set({ notes: e.target.value })} />
+          <TextInput name="notes" value={texts.notes} onChange={(e) => set({ notes: e.target.value })} />
         </Field>
       </div>
       <div className="mt-6 flex justify-end gap-2">
-        <button type="button" className={SECONDARY} onClick={onCancel} disabled={saving}>
+        <button type="button" className={BUTTON_PLAIN} onClick={onCancel} disabled={saving}>
           {T.cancel}
         </button>
-        <button type="button" className={PRIMARY} onClick={onConfirm} disabled={saving}>
+        <button type="button" className={BUTTON_DARK} onClick={onConfirm} disabled={saving}>
           {T.confirmPay}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -219,7 +191,7 @@ export function WaiverDialog({
   onConfirm: () => void;
 }) {
   return (
-    <Modal title={T.waiverTitle} testId="waiver-dialog">
+    <Dialog title={T.waiverTitle} testId="waiver-dialog" busy={saving} onClose={onBack}>
       <dl className="mb-3 space-y-1 text-sm">
         <div className="flex gap-2">
           <dt className="font-bold text-slate-500">{T.customer}</dt>
@@ -236,17 +208,17 @@ export function WaiverDialog({
       </dl>
       <p className="mb-3 rounded-xl bg-amber-50 p-3 text-xs leading-6 text-amber-900">{T.waiverNote}</p>
       <Field label={T.waiverReason}>
-        <textarea className={INPUT} name="reason" rows={3} value={reason} placeholder={T.waiverReasonExample} onChange={(e) => onReason(e.target.value)} />
+        <TextArea name="reason" rows={3} value={reason} placeholder={T.waiverReasonExample} onChange={(e) => onReason(e.target.value)} />
       </Field>
       <div className="mt-6 flex justify-end gap-2">
-        <button type="button" className={SECONDARY} onClick={onBack} disabled={saving}>
+        <button type="button" className={BUTTON_PLAIN} onClick={onBack} disabled={saving}>
           {T.waiverBack}
         </button>
-        <button type="button" className={DANGER} onClick={onConfirm} disabled={saving || waiverReason(reason) === null}>
+        <button type="button" className={BUTTON_DANGER} onClick={onConfirm} disabled={saving || waiverReason(reason) === null}>
           {T.waiverConfirm}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -264,7 +236,7 @@ export function DeletePayableDialog({
   onConfirm: () => void;
 }) {
   return (
-    <Modal title={T.deleteTitle} testId="delete-payable-dialog">
+    <Dialog title={T.deleteTitle} testId="delete-payable-dialog" tone="danger" busy={deleting} onClose={onCancel}>
       <dl className="mb-3 space-y-1 text-sm">
         <div className="flex gap-2">
           <dt className="font-bold text-slate-500">{T.deletePayee}</dt>
@@ -281,13 +253,13 @@ export function DeletePayableDialog({
       </dl>
       <p className="rounded-xl bg-rose-50 p-3 text-xs leading-6 text-rose-800">{T.deleteWarning}</p>
       <div className="mt-6 flex justify-end gap-2">
-        <button type="button" className={SECONDARY} onClick={onCancel} disabled={deleting}>
+        <button type="button" className={BUTTON_PLAIN} onClick={onCancel} disabled={deleting}>
           {T.cancel}
         </button>
-        <button type="button" className={DANGER} onClick={onConfirm} disabled={deleting}>
+        <button type="button" className={BUTTON_DANGER} onClick={onConfirm} disabled={deleting}>
           {deleting ? T.deleting : T.deleteConfirm}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }

@@ -3,7 +3,8 @@ import { Building2, PlayCircle } from 'lucide-react';
 import { useState } from 'react';
 import type { StorageAdapter } from '../data/storage/adapter';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_PRIMARY, BUTTON_QUIET, Card, INPUT } from './dialogs';
+import { BUTTON_DARK, BUTTON_QUIET, TextInput } from '../kit';
+import { Card } from './Card';
 
 export interface CompanyProfile {
   company_name: string;
@@ -55,20 +56,20 @@ export function CompanyProfileCard({ storage, profile, onChange, onOpenOnboardin
         {FIELDS.map((field) => (
           <label key={field.key} className="block text-sm font-bold text-slate-700">
             {field.label}
-            <input
+            <TextInput
+              className={`mt-1 font-normal ${field.mono ? 'font-mono' : ''}`}
               type="text"
               data-testid={`profile-${field.key}`}
               value={profile[field.key]}
               placeholder={field.placeholder}
               onChange={(event) => onChange({ ...profile, [field.key]: event.target.value })}
-              className={`${INPUT} mt-1 font-normal ${field.mono ? 'font-mono' : ''}`}
               dir={field.mono ? 'ltr' : undefined}
             />
           </label>
         ))}
       </div>
       <div className="mt-auto flex flex-col gap-2 pt-4">
-        <button type="button" className={BUTTON_PRIMARY} disabled={saving} onClick={() => void save()}>
+        <button type="button" className={BUTTON_DARK} disabled={saving} onClick={() => void save()}>
           حفظ الملف التعريفي
         </button>
         {onOpenOnboarding && (

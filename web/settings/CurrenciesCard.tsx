@@ -7,7 +7,8 @@ import type { Currency } from '../data/types';
 import { todayUtc } from '../data/rules/dates';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_PRIMARY, BUTTON_QUIET, Card, ConfirmDialog, DialogFrame, INPUT } from './dialogs';
+import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, Dialog, TextInput, Select, NumberInput } from '../kit';
+import { Card } from './Card';
 import {
   PROTECTED_CURRENCY_CODES,
   currencyKey,
@@ -138,7 +139,7 @@ export function CurrenciesCard() {
       icon={<Coins className="h-5 w-5 text-amber-600" aria-hidden />}
       testId="card-currencies"
       action={
-        <button type="button" className={BUTTON_PRIMARY} onClick={() => setAdding(true)}>
+        <button type="button" className={BUTTON_DARK} onClick={() => setAdding(true)}>
           <Plus className="h-4 w-4" aria-hidden />
           إضافة عملة
         </button>
@@ -177,17 +178,14 @@ export function CurrenciesCard() {
                 <div className="mt-3 border-t border-slate-200 pt-3 text-sm">
                   {editing ? (
                     <div className="flex items-center gap-2">
-                      <input
-                        type="number"
-                        step="any"
+                      <NumberInput
+                        className="font-mono"
                         autoFocus
                         data-testid="rate-input"
                         value={rateDraft}
                         onChange={(event) => setRateDraft(event.target.value)}
-                        className={`${INPUT} font-mono`}
-                        dir="ltr"
                       />
-                      <button type="button" className={BUTTON_PRIMARY} disabled={rateSaving} onClick={() => void saveRate(currency)}>
+                      <button type="button" className={BUTTON_DARK} disabled={rateSaving} onClick={() => void saveRate(currency)}>
                         حفظ
                       </button>
                       <button type="button" className={BUTTON_QUIET} disabled={rateSaving} onClick={closeEditor}>
@@ -223,13 +221,14 @@ export function CurrenciesCard() {
         <ConfirmDialog
           title="حذف عملة نهائياً"
           testId="delete-currency-dialog"
-          text={`سيُحذف تعريف عملة ${deleting.nameArabic} (${deleting.code}) نهائياً. تم التحقق: لا توجد أي عمليات مالية مسجلة بها حالياً.`}
           confirmLabel="حذف العملة نهائياً"
           runningLabel="جارٍ الحذف..."
           running={deleteRunning}
           onConfirm={() => void confirmDelete()}
           onCancel={() => setDeleting(null)}
-        />
+        >
+          {`سيُحذف تعريف عملة ${deleting.nameArabic} (${deleting.code}) نهائياً. تم التحقق: لا توجد أي عمليات مالية مسجلة بها حالياً.`}
+        </ConfirmDialog>
       )}
     </Card>
   );
@@ -301,7 +300,7 @@ function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Curre
   );
 
   return (
-    <DialogFrame title="إضافة عملة محاسبية جديدة" testId="add-currency-dialog">
+    <Dialog title="إضافة عملة محاسبية جديدة" testId="add-currency-dialog">
       <form
         className="grid grid-cols-2 gap-3"
         onSubmit={(event) => {
@@ -311,85 +310,82 @@ function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Curre
       >
         {field(
           'رمز العملة (ISO) *',
-          <input
+          <TextInput
+            className="mt-1 font-mono font-normal"
             type="text"
             data-testid="new-currency-code"
             maxLength={5}
             value={code}
             placeholder="مثال: EUR, TRY"
             onChange={(event) => setCode(event.target.value.toUpperCase())}
-            className={`${INPUT} mt-1 font-mono font-normal`}
             dir="ltr"
           />,
         )}
         {field(
           'رمز العرض *',
-          <input
+          <TextInput
+            className="mt-1 font-normal"
             type="text"
             data-testid="new-currency-symbol"
             value={symbol}
             placeholder="مثال: €, ₺"
             onChange={(event) => setSymbol(event.target.value)}
-            className={`${INPUT} mt-1 font-normal`}
           />,
         )}
         {field(
           'الاسم بالعربية *',
-          <input
+          <TextInput
+            className="mt-1 font-normal"
             type="text"
             data-testid="new-currency-name"
             value={nameArabic}
             placeholder="مثال: يورو أوروبي"
             onChange={(event) => setNameArabic(event.target.value)}
-            className={`${INPUT} mt-1 font-normal`}
           />,
         )}
         {field(
           'الاسم بالإنجليزية',
-          <input
+          <TextInput
+            className="mt-1 font-normal"
             type="text"
             data-testid="new-currency-name-en"
             value={nameEnglish}
             placeholder="مثال: Euro"
             onChange={(event) => setNameEnglish(event.target.value)}
-            className={`${INPUT} mt-1 font-normal`}
           />,
         )}
         {field(
           'الدقة العشرية',
-          <select
+          <Select
+            className="mt-1 font-normal"
             data-testid="new-currency-precision"
             value={precision}
             onChange={(event) => setPrecision(Number(event.target.value))}
-            className={`${INPUT} mt-1 font-normal`}
           >
             <option value={0}>0 (أرقام صحيحة)</option>
             <option value={2}>2 (خانتان عشريتان)</option>
             <option value={3}>3 (ثلاث خانات)</option>
-          </select>,
+          </Select>,
         )}
         {field(
           'سعر الصرف (1$ = ؟)',
-          <input
-            type="number"
-            step="any"
+          <NumberInput
+            className="mt-1 font-mono font-normal"
             data-testid="new-currency-rate"
             value={rate}
             placeholder="مثال: 0.92"
             onChange={(event) => setRate(event.target.value)}
-            className={`${INPUT} mt-1 font-mono font-normal`}
-            dir="ltr"
           />,
         )}
         <div className="col-span-2 mt-2 flex justify-end gap-2">
           <button type="button" className={BUTTON_QUIET} disabled={saving} onClick={onClose}>
             إلغاء
           </button>
-          <button type="submit" className={BUTTON_PRIMARY} disabled={saving}>
+          <button type="submit" className={BUTTON_DARK} disabled={saving}>
             حفظ وإضافة العملة
           </button>
         </div>
       </form>
-    </DialogFrame>
+    </Dialog>
   );
 }

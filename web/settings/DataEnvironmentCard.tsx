@@ -7,7 +7,8 @@ import type { StorageAdapter } from '../data/storage/adapter';
 import { useApp } from '../data/store/useApp';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_PRIMARY, BUTTON_QUIET, Card, INPUT_NARROW, TypedConfirmDialog } from './dialogs';
+import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, INPUT_SIZED } from '../kit';
+import { Card } from './Card';
 import {
   MAX_AUTO_BACKUPS,
   MIN_AUTO_BACKUPS,
@@ -198,14 +199,14 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
                 step="any"
                 value={retention}
                 onChange={(event) => onRetentionChange(event.target.value)}
-                className={`${INPUT_NARROW} w-24 font-mono`}
+                className={`${INPUT_SIZED} w-24 font-mono`}
                 dir="ltr"
               />
               <span className="flex gap-1 whitespace-nowrap text-sm text-slate-600">
                 <span>نسخة</span>
                 <span dir="ltr">(3–30)</span>
               </span>
-              <button type="button" data-testid="retention-save" className={BUTTON_PRIMARY} disabled={savingRetention} onClick={() => void saveRetention()}>
+              <button type="button" data-testid="retention-save" className={BUTTON_DARK} disabled={savingRetention} onClick={() => void saveRetention()}>
                 حفظ
               </button>
             </div>
@@ -283,26 +284,20 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
       </div>
 
       {restoreCandidate && (
-        <TypedConfirmDialog
+        <ConfirmDialog
           title="استعادة قاعدة البيانات من نسخة"
           testId="restore-dialog"
-          text={
-            <>
-              ستتم استعادة قاعدة البيانات من النسخة <bdi className="font-mono font-bold">{restoreCandidate.filename}</bdi> وسيُستبدل جميع البيانات الحالية
-              بمحتواها. يُنشئ التطبيق نسخة أمان تلقائية قبل الاستعادة.
-            </>
-          }
-          label="لتأكيد الاستعادة اكتب كلمة "
-          word={WORD_RESTORE}
-          typed={restoreWord}
-          onTyped={setRestoreWord}
+          typed={{ label: 'لتأكيد الاستعادة اكتب كلمة ', word: WORD_RESTORE, value: restoreWord, onChange: setRestoreWord }}
           confirmTestId="confirm-restore"
           confirmLabel="استعادة النسخة الآن"
           runningLabel="جارٍ الاستعادة..."
           running={restoringPath !== null}
           onConfirm={() => void restore(restoreCandidate)}
           onCancel={closeRestore}
-        />
+        >
+          ستتم استعادة قاعدة البيانات من النسخة <bdi className="font-mono font-bold">{restoreCandidate.filename}</bdi> وسيُستبدل جميع البيانات الحالية
+          بمحتواها. يُنشئ التطبيق نسخة أمان تلقائية قبل الاستعادة.
+        </ConfirmDialog>
       )}
     </Card>
   );

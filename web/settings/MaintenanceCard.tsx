@@ -6,7 +6,8 @@ import { useApp } from '../data/store/useApp';
 import { backupFileName, saveBackupFile } from '../shell/helpers/backupFile';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_AMBER, BUTTON_DANGER, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, Card, DialogFrame, TypedConfirmDialog, TypedWordField } from './dialogs';
+import { BUTTON_DANGER, BUTTON_DARK, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, ConfirmDialog, Dialog, TypedWordField } from '../kit';
+import { Card } from './Card';
 import { WORD_REPLACE, WORD_RESET, WORD_RESTORE, isConfirmWord } from './settingsRules';
 
 export const TEXT_IMPORT_DONE = 'تمت استعادة البيانات ومطابقتها بنجاح تام!';
@@ -78,7 +79,7 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
           title="استيراد واستعادة البيانات"
           hint="اختر ملف نسخ احتياطي سابق بصيغة JSON لاسترجاع ومطابقة كافة حساباتك وعملياتك بدقة تامة."
         >
-          <label className={`${BUTTON_PRIMARY} cursor-pointer`}>
+          <label className={`${BUTTON_DARK} cursor-pointer`}>
             <Upload className="h-4 w-4" aria-hidden />
             <span>
               رفع واستعادة نسخة <bdi>(Restore JSON)</bdi>
@@ -105,7 +106,7 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
           <button
             type="button"
             data-testid="open-scenario"
-            className={BUTTON_AMBER}
+            className={BUTTON_PRIMARY}
             disabled={scenarioRunning}
             onClick={() => setScenarioOpen(true)}
           >
@@ -173,26 +174,20 @@ function ImportDialog({
   };
 
   return (
-    <TypedConfirmDialog
+    <ConfirmDialog
       title="استعادة نسخة احتياطية (JSON)"
       testId="import-dialog"
-      text={
-        <>
-          سيؤدي استيراد الملف <bdi className="font-mono font-bold">{candidate.name}</bdi> إلى{' '}
-          <strong className="text-red-700">استبدال كافة البيانات الحالية</strong> في التطبيق ببيانات الملف. تأكد أنه النسخة الصحيحة قبل المتابعة.
-        </>
-      }
-      label="لتأكيد الاستعادة اكتب كلمة "
-      word={WORD_RESTORE}
-      typed={word}
-      onTyped={setWord}
+      typed={{ label: 'لتأكيد الاستعادة اكتب كلمة ', word: WORD_RESTORE, value: word, onChange: setWord }}
       confirmTestId="confirm-import"
       confirmLabel="استعادة البيانات الآن"
       runningLabel="جارٍ الاستعادة..."
       running={running}
       onConfirm={() => void confirm()}
       onCancel={onClose}
-    />
+    >
+      سيؤدي استيراد الملف <bdi className="font-mono font-bold">{candidate.name}</bdi> إلى{' '}
+      <strong className="text-red-700">استبدال كافة البيانات الحالية</strong> في التطبيق ببيانات الملف. تأكد أنه النسخة الصحيحة قبل المتابعة.
+    </ConfirmDialog>
   );
 }
 
@@ -256,7 +251,7 @@ function ResetDialog({ onClose }: { onClose: () => void }) {
 
   if (step === 1) {
     return (
-      <DialogFrame title="تصفير قاعدة البيانات" testId="reset-dialog" tone="danger">
+      <Dialog title="تصفير قاعدة البيانات" testId="reset-dialog" tone="danger">
         <p className="text-sm leading-7 text-slate-600">هذا الإجراء يعيد التطبيق إلى وضع المصنع النظيف. راجع القائمتين بعناية قبل المتابعة:</p>
         <div className="mt-3 grid grid-cols-2 gap-3 text-xs leading-6">
           <div className="rounded-2xl border border-red-200 bg-red-50 p-3 text-red-900">
@@ -284,12 +279,12 @@ function ResetDialog({ onClose }: { onClose: () => void }) {
             متابعة إلى التأكيد النهائي
           </button>
         </div>
-      </DialogFrame>
+      </Dialog>
     );
   }
 
   return (
-    <DialogFrame title="تصفير قاعدة البيانات — التأكيد النهائي" testId="reset-dialog" tone="danger">
+    <Dialog title="تصفير قاعدة البيانات — التأكيد النهائي" testId="reset-dialog" tone="danger">
       <p className="flex gap-2 text-sm leading-7 text-slate-600">
         <ShieldAlert className="mt-1 h-5 w-5 shrink-0 text-red-600" aria-hidden />
         <span>
@@ -316,7 +311,7 @@ function ResetDialog({ onClose }: { onClose: () => void }) {
           إلغاء — لا أريد التصفير
         </button>
       </div>
-    </DialogFrame>
+    </Dialog>
   );
 }
 
@@ -346,25 +341,19 @@ function ScenarioDialog({
   };
 
   return (
-    <TypedConfirmDialog
+    <ConfirmDialog
       title="تحميل سيناريو حلب التجريبي"
       testId="scenario-dialog"
-      text={
-        <>
-          سيتم <strong className="text-red-700">استبدال جميع البيانات الحالية</strong> بسيناريو حلب التجريبي (35 شركة، 45 خدمة، 60 فاتورة ومستحقاً، مهام
-          وسجلات تواصل). مثالي للعروض التوضيحية والتدريب.
-        </>
-      }
-      label="لتأكيد الاستبدال اكتب كلمة "
-      word={WORD_REPLACE}
-      typed={word}
-      onTyped={setWord}
+      typed={{ label: 'لتأكيد الاستبدال اكتب كلمة ', word: WORD_REPLACE, value: word, onChange: setWord }}
       confirmTestId="confirm-scenario"
       confirmLabel="استبدال البيانات وتحميل السيناريو"
       runningLabel="جارٍ التحميل..."
       running={running}
       onConfirm={() => void confirm()}
       onCancel={onClose}
-    />
+    >
+      سيتم <strong className="text-red-700">استبدال جميع البيانات الحالية</strong> بسيناريو حلب التجريبي (35 شركة، 45 خدمة، 60 فاتورة ومستحقاً، مهام
+      وسجلات تواصل). مثالي للعروض التوضيحية والتدريب.
+    </ConfirmDialog>
   );
 }

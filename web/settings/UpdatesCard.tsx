@@ -4,7 +4,8 @@ import { Luggage, RefreshCw, Rocket, Sparkles } from 'lucide-react';
 import { useState } from 'react';
 import { useApp } from '../data/store/useApp';
 import type { UpdateCheckOutcome } from '../data/news/types';
-import { BUTTON_PRIMARY, BUTTON_SAFE, Card } from './dialogs';
+import { BUTTON_DARK, BUTTON_SAFE } from '../kit';
+import { Card } from './Card';
 
 export const TEXT_PORTABLE_UPDATES =
   'النسخة المحمولة لا تُحدَّث ذاتياً — عند صدور إصدار جديد نزّل الحزمة الكاملة من موقع الشركة واستبدل بها مجلد البرنامج، ومجلد Data الذي يحوي بياناتك يبقى كما هو.';
@@ -54,7 +55,7 @@ export function UpdatesCard() {
                 يتوفر إصدار جديد: {updateAvailable.version} — عرض التفاصيل والتثبيت
               </button>
             )}
-            <button type="button" data-testid="check-updates" className={BUTTON_PRIMARY} disabled={checking} onClick={() => void check()}>
+            <button type="button" data-testid="check-updates" className={BUTTON_DARK} disabled={checking} onClick={() => void check()}>
               <RefreshCw className={`h-4 w-4 ${checking ? 'animate-spin' : ''}`} aria-hidden />
               {checking ? 'جارٍ التحقق...' : 'التحقق من التحديثات الآن'}
             </button>

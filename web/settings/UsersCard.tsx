@@ -9,7 +9,8 @@ import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { hashPin, verifyPin } from '../shell/helpers/pin';
 import { roleLabel } from '../shell/roles';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_PRIMARY, BUTTON_QUIET, Card, ConfirmDialog, DialogFrame, INPUT } from './dialogs';
+import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, Dialog, TextInput, Select } from '../kit';
+import { Card } from './Card';
 import { PIN_MIN_DIGITS, deleteRefusal, disableRefusal, isActiveUser, pinDigits, type UserRefusal } from './settingsRules';
 
 export const TEXT_USER_FIELDS_MISSING = 'أدخل اسم المستخدم ورمز دخول من 4 أرقام على الأقل.';
@@ -101,7 +102,7 @@ export function UsersCard({ storage, users, reloadUsers }: UsersCardProps) {
       icon={<ShieldCheck className="h-5 w-5 text-emerald-600" aria-hidden />}
       testId="card-users"
       action={
-        <button type="button" className={BUTTON_PRIMARY} onClick={() => setAdding(true)}>
+        <button type="button" className={BUTTON_DARK} onClick={() => setAdding(true)}>
           <Plus className="h-4 w-4" aria-hidden />
           إضافة
         </button>
@@ -157,13 +158,14 @@ export function UsersCard({ storage, users, reloadUsers }: UsersCardProps) {
         <ConfirmDialog
           title="حذف مستخدم نهائياً"
           testId="delete-user-dialog"
-          text={`سيُحذف حساب المستخدم ${deleting.name} (${labelOfRole(deleting.role)}) نهائياً ولن يتمكن من تسجيل الدخول بعدها. هذا الإجراء لا يمكن التراجع عنه.`}
           confirmLabel="حذف المستخدم نهائياً"
           runningLabel="جارٍ الحذف..."
           running={deleteRunning}
           onConfirm={() => void confirmDelete()}
           onCancel={() => setDeleting(null)}
-        />
+        >
+          {`سيُحذف حساب المستخدم ${deleting.name} (${labelOfRole(deleting.role)}) نهائياً ولن يتمكن من تسجيل الدخول بعدها. هذا الإجراء لا يمكن التراجع عنه.`}
+        </ConfirmDialog>
       )}
     </Card>
   );
@@ -229,7 +231,7 @@ function AddUserDialog({ storage, reloadUsers, onClose }: AddUserDialogProps) {
   };
 
   return (
-    <DialogFrame title="إضافة مستخدم جديد" testId="add-user-dialog">
+    <Dialog title="إضافة مستخدم جديد" testId="add-user-dialog">
       <form
         className="flex flex-col gap-3"
         onSubmit={(event) => {
@@ -239,53 +241,53 @@ function AddUserDialog({ storage, reloadUsers, onClose }: AddUserDialogProps) {
       >
         <label className="block text-sm font-bold text-slate-700">
           اسم المستخدم *
-          <input
+          <TextInput
+            className="mt-1 font-normal"
             type="text"
             data-testid="new-user-name"
             value={name}
             placeholder="مثال: أحمد الحلبي"
             onChange={(event) => setName(event.target.value)}
-            className={`${INPUT} mt-1 font-normal`}
           />
         </label>
         <label className="block text-sm font-bold text-slate-700">
           رمز الدخول (4-6 أرقام) *
-          <input
+          <TextInput
+            className="mt-1 font-mono font-normal"
             type="password"
             inputMode="numeric"
             data-testid="new-user-pin"
             value={pin}
             placeholder="مثال: 2580"
             onChange={(event) => setPin(pinDigits(event.target.value))}
-            className={`${INPUT} mt-1 font-mono font-normal`}
             dir="ltr"
             autoComplete="new-password"
           />
         </label>
         <label className="block text-sm font-bold text-slate-700">
           الصلاحية *
-          <select
+          <Select
+            className="mt-1 font-normal"
             data-testid="new-user-role"
             value={role}
             onChange={(event) => setRole(event.target.value as UserRole)}
-            className={`${INPUT} mt-1 font-normal`}
           >
             {ROLE_CHOICES.map((choice) => (
               <option key={choice.role} value={choice.role}>
                 {choice.label}
               </option>
             ))}
-          </select>
+          </Select>
         </label>
         <div className="mt-2 flex justify-end gap-2">
           <button type="button" className={BUTTON_QUIET} disabled={saving} onClick={onClose}>
             إلغاء
           </button>
-          <button type="submit" className={BUTTON_PRIMARY} disabled={saving}>
+          <button type="submit" className={BUTTON_DARK} disabled={saving}>
             حفظ المستخدم
           </button>
         </div>
       </form>
-    </DialogFrame>
+    </Dialog>
   );
 }

@@ -4,6 +4,7 @@ import { DoorOpen, Save, ShieldCheck, TriangleAlert } from 'lucide-react';
 import { useState } from 'react';
 import { invoke, isDesktopHost } from '../data/host';
 import { useApp } from '../data/store/useApp';
+import { DialogFrame } from '../kit';
 import { useToast } from '../data/toast/toastContext';
 import { backupFileName, saveBackupFile } from './helpers/backupFile';
 
@@ -62,8 +63,7 @@ export function ExitConfirmDialog({ allowBackup, onClose }: ExitConfirmDialogPro
     'flex w-full items-center justify-center gap-2 rounded-xl px-4 py-3 font-bold transition disabled:cursor-not-allowed disabled:opacity-50';
 
   return (
-    <div data-testid="exit-dialog" className="fixed inset-0 z-[70] flex items-center justify-center bg-slate-950/70 p-4" dir="rtl">
-      <div role="dialog" aria-modal="true" aria-labelledby="exit-title" className="w-full max-w-lg rounded-3xl bg-white p-6 text-slate-800 shadow-2xl">
+    <DialogFrame testId="exit-dialog" layer="z-[70]" backdrop="bg-slate-950/70" labelledBy="exit-title" boxClass="max-w-lg rounded-3xl bg-white p-6">
         <div className="mb-3">
           <div className="flex items-center gap-3">
             <span className="flex h-11 w-11 items-center justify-center rounded-2xl bg-red-50 text-red-600">
@@ -116,7 +116,6 @@ export function ExitConfirmDialog({ allowBackup, onClose }: ExitConfirmDialogPro
             إلغاء والبقاء في التطبيق
           </button>
         </div>
-      </div>
-    </div>
+    </DialogFrame>
   );
 }

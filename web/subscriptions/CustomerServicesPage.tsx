@@ -3,7 +3,7 @@
 // the guarded deletion.
 import { Pause, Play, Search, Trash2 } from 'lucide-react';
 import { useMemo, useState, type FormEvent } from 'react';
-import { DatePicker } from '../kit/DatePicker';
+import { DatePicker } from '../kit';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
 import { DEFAULT_CURRENCIES } from '../data/rules/money';
 import { useApp } from '../data/store/useApp';
@@ -25,7 +25,8 @@ import {
   type ActivationForm,
   type RenewalForm,
 } from './subscriptionRules';
-import { DeleteDialog, Dialog, Field, FormButtons, INPUT, LABEL, PageHeading, PRIMARY_BUTTON } from '../catalogue/ui';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, FormButtons, LABEL, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { HelpButton } from '../shell/helpers/HelpButton';
 
 function DateField(props: { label: string; value: string; onChange: (value: string) => void }) {
   return (
@@ -50,18 +51,17 @@ function CurrencyFields(props: {
   return (
     <>
       <Field label="العملة المطالب بها">
-        <select className={INPUT} value={props.code} onChange={(e) => props.onChange({ currencyCode: e.target.value })}>
+        <Select value={props.code} onChange={(e) => props.onChange({ currencyCode: e.target.value })}>
           {list.map((c) => (
             <option key={c.code} value={c.code}>
               {c.nameArabic} ({c.code})
             </option>
           ))}
-        </select>
+        </Select>
       </Field>
       {props.code !== 'USD' && (
         <Field label={`${props.rateLabel} (1 دولار = ؟ ${chosen?.symbol ?? props.code})`} className="col-span-2">
-          <input
-            className={INPUT}
+          <TextInput
             inputMode="decimal"
             placeholder={`السعر المعتمد: ${chosen?.exchangeRateUsd ?? ''}`}
             value={props.rate}
@@ -206,10 +206,9 @@ export function CustomerServicesPage() {
       <PageHeading
         title="اشتراكات وعقود العملاء الجارية"
         subtitle="تفعيل الخدمات للعملاء، متابعة الموظفين المكلفين، وإجراء عمليات التجديد وتدوير الخدمات."
-        helpPage="05.html"
-        sectionLabel="اشتراكات وعقود العملاء"
+        help={<HelpButton page="05.html" sectionLabel="اشتراكات وعقود العملاء" />}
       >
-        <button type="button" className={PRIMARY_BUTTON} onClick={openActivation}>
+        <button type="button" className={BUTTON_PRIMARY} onClick={openActivation}>
           تفعيل خدمة لعميل
         </button>
       </PageHeading>
@@ -218,7 +217,7 @@ export function CustomerServicesPage() {
         <div className="col-span-3 min-w-0">
           <div className="relative mb-3">
             <Search className="pointer-events-none absolute right-3 top-2.5 h-4 w-4 text-slate-400" aria-hidden />
-            <input type="search" className={`${INPUT} pr-9`} placeholder="ابحث باسم الخدمة، العميل، الموظف المكلف..." value={search} onChange={(e) => setSearch(e.target.value)} />
+            <TextInput className="pr-9" type="search" placeholder="ابحث باسم الخدمة، العميل، الموظف المكلف..." value={search} onChange={(e) => setSearch(e.target.value)} />
           </div>
           {shown.length === 0 ? (
             <p className="rounded-2xl border-2 border-dashed border-slate-300 bg-white/60 p-8 text-center text-sm text-slate-500">لا توجد اشتراكات أو عقود مفعلة حالياً ومطابقة للبحث.</p>
@@ -274,38 +273,38 @@ export function CustomerServicesPage() {
       </div>
 
       {activation && (
-        <Dialog title="تفعيل خدمة جديدة لعميل" testId="activation-form" wide onClose={() => !activating.busy && setActivation(null)}>
+        <Dialog title="تفعيل خدمة جديدة لعميل" testId="activation-form" width="xl" busy={activating.busy} onClose={() => setActivation(null)}>
           <form onSubmit={submitActivation} className="grid grid-cols-2 gap-4">
             <Field label="العميل المستفيد *">
-              <select className={INPUT} required value={activation.customerId} onChange={(e) => setA({ customerId: e.target.value })}>
+              <Select required value={activation.customerId} onChange={(e) => setA({ customerId: e.target.value })}>
                 <option value="">-- اختر عميلاً --</option>
                 {activeCustomers.map((c) => (
                   <option key={c.id} value={c.id}>
                     {c.name}
                   </option>
                 ))}
-              </select>
+              </Select>
             </Field>
             <Field label="تعريف الخدمة المرجعي *">
-              <select className={INPUT} required value={activation.definitionId} onChange={(e) => chooseDefinition(e.target.value)}>
+              <Select required value={activation.definitionId} onChange={(e) => chooseDefinition(e.target.value)}>
                 <option value="">-- اختر تعريفاً --</option>
                 {serviceDefinitions.map((d) => (
                   <option key={d.id} value={d.id}>
                     {d.name}
                   </option>
                 ))}
-              </select>
+              </Select>
             </Field>
             <Field label="اسم الاشتراك المالي للعميل *">
-              <input className={INPUT} required placeholder="مثال: استضافة موقع المتجر الإلكتروني" value={activation.title} onChange={(e) => setA({ title: e.target.value })} />
+              <TextInput required placeholder="مثال: استضافة موقع المتجر الإلكتروني" value={activation.title} onChange={(e) => setA({ title: e.target.value })} />
             </Field>
             <Field label="الموظف المكلف بالمتابعة والتنفيذ">
-              <input className={INPUT} placeholder="مثال: م. رامي - قسم الدعم الفني" value={activation.employee} onChange={(e) => setA({ employee: e.target.value })} />
+              <TextInput placeholder="مثال: م. رامي - قسم الدعم الفني" value={activation.employee} onChange={(e) => setA({ employee: e.target.value })} />
             </Field>
             <DateField label="تاريخ تفعيل وبداية الدورة الأولى *" value={activation.startDate} onChange={(startDate) => setA({ startDate })} />
             <DateField label="تاريخ انتهاء الصلاحية/التجديد المتوقع" value={activation.endDate} onChange={(endDate) => setA({ endDate })} />
             <Field label="شرح عام وبنود الاتفاق الخاصة بالعميل" className="col-span-2">
-              <textarea className={INPUT} rows={2} value={activation.description} onChange={(e) => setA({ description: e.target.value })} />
+              <TextArea rows={2} value={activation.description} onChange={(e) => setA({ description: e.target.value })} />
             </Field>
             {chosenDefinition && customFieldsOf(chosenDefinition).length > 0 && (
               <fieldset className="col-span-2 grid grid-cols-2 gap-3 rounded-2xl border border-indigo-200 bg-indigo-50/50 p-4" data-testid="custom-values">
@@ -326,19 +325,18 @@ export function CustomerServicesPage() {
                   return (
                     <Field key={field.id || field.name} label={label}>
                       {field.type === 'select' ? (
-                        <select className={INPUT} required={field.required} value={text} onChange={(e) => set(e.target.value)}>
+                        <Select required={field.required} value={text} onChange={(e) => set(e.target.value)}>
                           <option value="">-- اختر --</option>
                           {field.options.map((option) => (
                             <option key={option} value={option}>
                               {option}
                             </option>
                           ))}
-                        </select>
+                        </Select>
                       ) : field.type === 'textarea' ? (
-                        <textarea className={INPUT} rows={2} required={field.required} value={text} onChange={(e) => set(e.target.value)} />
+                        <TextArea rows={2} required={field.required} value={text} onChange={(e) => set(e.target.value)} />
                       ) : (
-                        <input
-                          className={INPUT}
+                        <TextInput
                           type={field.type === 'url' || field.type === 'number' || field.type === 'date' ? field.type : 'text'}
                           required={field.required}
                           value={text}
@@ -357,7 +355,7 @@ export function CustomerServicesPage() {
             {activation.bill && (
               <>
                 <Field label="المبلغ المطلوب *">
-                  <input className={INPUT} type="number" step="any" min="0" required placeholder="مثال: 120" value={activation.amountText} onChange={(e) => setA({ amountText: e.target.value })} />
+                  <NumberInput min="0" required placeholder="مثال: 120" value={activation.amountText} onChange={(e) => setA({ amountText: e.target.value })} />
                 </Field>
                 <CurrencyFields
                   currencies={currencies}
@@ -378,12 +376,12 @@ export function CustomerServicesPage() {
       )}
 
       {renewal && selected && (
-        <Dialog title="إجراء تجديد دورة العقد المختار" testId="renewal-form" wide onClose={() => !renewing.busy && setRenewal(null)}>
+        <Dialog title="إجراء تجديد دورة العقد المختار" testId="renewal-form" width="xl" busy={renewing.busy} onClose={() => setRenewal(null)}>
           <form onSubmit={submitRenewal} className="grid grid-cols-2 gap-4">
             <DateField label="تاريخ بداية الدورة الجديدة *" value={renewal.startDate} onChange={(startDate) => setR({ startDate })} />
             <DateField label="تاريخ انتهاء الدورة الجديدة" value={renewal.endDate} onChange={(endDate) => setR({ endDate })} />
             <Field label="سعر وتكلفة الدورة الجديدة للتجديد *">
-              <input className={INPUT} type="number" step="any" min="0" required placeholder="مثال: 130" value={renewal.costText} onChange={(e) => setR({ costText: e.target.value })} />
+              <NumberInput min="0" required placeholder="مثال: 130" value={renewal.costText} onChange={(e) => setR({ costText: e.target.value })} />
             </Field>
             <CurrencyFields
               currencies={currencies}
@@ -395,7 +393,7 @@ export function CustomerServicesPage() {
             />
             <DateField label="تاريخ استحقاق التحصيل للتجديد" value={renewal.dueDate} onChange={(dueDate) => setR({ dueDate })} />
             <Field label="ملاحظات التجديد" className="col-span-2">
-              <input className={INPUT} placeholder="مثال: تمت زيادة السعر بسبب زيادة مساحة السيرفر" value={renewal.notes} onChange={(e) => setR({ notes: e.target.value })} />
+              <TextInput placeholder="مثال: تمت زيادة السعر بسبب زيادة مساحة السيرفر" value={renewal.notes} onChange={(e) => setR({ notes: e.target.value })} />
             </Field>
             <div className="col-span-2">
               <FormButtons submitLabel="حفظ وتدوير الدورة" busy={renewing.busy} onCancel={() => setRenewal(null)} />
@@ -405,12 +403,12 @@ export function CustomerServicesPage() {
       )}
 
       {deleting && (
-        <DeleteDialog
+        <ConfirmDialog
           title="حذف اشتراك خدمة نهائي"
           testId="subscription-delete-dialog"
           confirmLabel="حذف نهائي"
-          busyLabel="جارٍ الحذف..."
-          busy={removal.busy}
+          runningLabel="جارٍ الحذف..."
+          running={removal.busy}
           onCancel={() => setDeleting(null)}
           onConfirm={confirmDelete}
         >
@@ -423,7 +421,7 @@ export function CustomerServicesPage() {
             <dd>{deleting.status === 'active' ? 'نشط' : 'معلق'}</dd>
           </dl>
           <p className="rounded-xl bg-red-50 p-3 text-red-800">⚠️ الحذف نهائي ولا يمكن التراجع عنه. تم التحقق من عدم وجود فواتير أو دورات مرتبطة بهذا الاشتراك.</p>
-        </DeleteDialog>
+        </ConfirmDialog>
       )}
     </section>
   );

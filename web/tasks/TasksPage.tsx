@@ -2,7 +2,7 @@
 // tasks, one-step moves and deletion.
 import { ChevronLeft, ChevronRight, Search } from 'lucide-react';
 import { useMemo, useState, type FormEvent } from 'react';
-import { DatePicker } from '../kit/DatePicker';
+import { DatePicker } from '../kit';
 import { newId, ID_PREFIX } from '../data/ids';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
 import { useApp } from '../data/store/useApp';
@@ -25,7 +25,8 @@ import {
   type ColumnTone,
   type TaskForm,
 } from './taskRules';
-import { DeleteDialog, Dialog, Field, FormButtons, INPUT, PageHeading, PRIMARY_BUTTON } from '../catalogue/ui';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, FormButtons, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
 
 const CHIP: Record<ChipTone, string> = {
@@ -150,8 +151,7 @@ export function TasksPage() {
       <PageHeading
         title="متابعة المهام ومراحل التنفيذ (Kanban)"
         subtitle="تنسيق وتكليف الموظفين بمتابعة طلبات العملاء وحملاتهم التسويقية."
-        helpPage="03.html"
-        sectionLabel="المهام ومراحل التنفيذ"
+        help={<HelpButton page="03.html" sectionLabel="المهام ومراحل التنفيذ" />}
       >
         <div className="flex rounded-xl bg-slate-100 p-1 text-sm font-bold" role="group">
           {(
@@ -171,16 +171,16 @@ export function TasksPage() {
             </button>
           ))}
         </div>
-        <button type="button" className={PRIMARY_BUTTON} onClick={() => openNew('new')}>
+        <button type="button" className={BUTTON_PRIMARY} onClick={() => openNew('new')}>
           + إضافة مهمة عمل
         </button>
       </PageHeading>
 
       <div className="relative mb-4">
         <Search className="pointer-events-none absolute right-3 top-2.5 h-4 w-4 text-slate-400" aria-hidden />
-        <input
+        <TextInput
+          className="pr-9"
           type="search"
-          className={`${INPUT} pr-9`}
           placeholder="ابحث باسم المهمة، الموظف المكلف أو العميل..."
           value={search}
           onChange={(event) => setSearch(event.target.value)}
@@ -233,13 +233,12 @@ export function TasksPage() {
         <Dialog
           title={editing.task ? 'تعديل بيانات مهمة العمل' : 'إضافة مهمة عمل جديدة'}
           testId="task-form"
-          wide
-          onClose={() => !save.busy && setEditing(null)}
+          width="xl"
+          busy={save.busy} onClose={() => setEditing(null)}
         >
           <form onSubmit={submit} className="grid grid-cols-2 gap-4">
             <Field label="عنوان المهمة *" className="col-span-2">
-              <input
-                className={INPUT}
+              <TextInput
                 required
                 placeholder="مثال: ترقية إصدار الـ PHP للسيرفر"
                 value={editing.form.title}
@@ -247,18 +246,17 @@ export function TasksPage() {
               />
             </Field>
             <Field label="العميل المستفيد">
-              <select className={INPUT} value={editing.form.customerId} onChange={(event) => setForm({ customerId: event.target.value })}>
+              <Select value={editing.form.customerId} onChange={(event) => setForm({ customerId: event.target.value })}>
                 <option value="">-- عام (دون ربط بعميل معين) --</option>
                 {activeCustomers.map((customer) => (
                   <option key={customer.id} value={customer.id}>
                     {customer.name}
                   </option>
                 ))}
-              </select>
+              </Select>
             </Field>
             <Field label="اسم الموظف المسؤول المكلف">
-              <input
-                className={INPUT}
+              <TextInput
                 placeholder="مثال: سامر الحلبي"
                 value={editing.form.assignedEmployeeName}
                 onChange={(event) => setForm({ assignedEmployeeName: event.target.value })}
@@ -269,26 +267,25 @@ export function TasksPage() {
               <DatePicker value={editing.form.dueDate} onChange={(dueDate) => setForm({ dueDate })} />
             </div>
             <Field label="مستوى الأولوية">
-              <select className={INPUT} value={editing.form.priority} onChange={(event) => setForm({ priority: event.target.value })}>
+              <Select value={editing.form.priority} onChange={(event) => setForm({ priority: event.target.value })}>
                 {PRIORITY_OPTIONS.map((option) => (
                   <option key={option.value} value={option.value}>
                     {option.label}
                   </option>
                 ))}
-              </select>
+              </Select>
             </Field>
             <Field label="حالة المهمة وموقعها">
-              <select className={INPUT} value={editing.form.status} onChange={(event) => setForm({ status: event.target.value })}>
+              <Select value={editing.form.status} onChange={(event) => setForm({ status: event.target.value })}>
                 {TASK_COLUMNS.map((column) => (
                   <option key={column.key} value={column.key}>
                     {column.label}
                   </option>
                 ))}
-              </select>
+              </Select>
             </Field>
             <Field label="تفاصيل ومراحل التنفيذ المطلوبة" className="col-span-2">
-              <textarea
-                className={INPUT}
+              <TextArea
                 rows={3}
                 value={editing.form.description}
                 onChange={(event) => setForm({ description: event.target.value })}
@@ -302,17 +299,17 @@ export function TasksPage() {
       )}
 
       {deleting && (
-        <DeleteDialog
+        <ConfirmDialog
           title="مسح مهمة نهائياً"
           testId="task-delete-dialog"
           confirmLabel="مسح المهمة نهائياً"
-          busyLabel="جارٍ المسح..."
-          busy={removal.busy}
+          runningLabel="جارٍ المسح..."
+          running={removal.busy}
           onCancel={() => setDeleting(null)}
           onConfirm={confirmDelete}
         >
           سيُمسح سجل المهمة <strong>{deleting.title}</strong> نهائياً ولن تظهر في أي قائمة أو تقرير لاحق. هذا الإجراء لا يمكن التراجع عنه.
-        </DeleteDialog>
+        </ConfirmDialog>
       )}
     </section>
   );

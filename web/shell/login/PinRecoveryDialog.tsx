@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { app as hostApp, errorText, invoke, isDesktopHost } from '../../data/host';
 import { appStorage } from '../../data/storage/appStorage';
 import type { StorageAdapter } from '../../data/storage/adapter';
+import { DialogFrame } from '../../kit';
 import { openExternal } from '../helpers/external';
 import {
   FALLBACK_APP_NAME,
@@ -151,14 +152,7 @@ export function PinRecoveryDialog({ onClose, storage = appStorage }: PinRecovery
     'flex flex-1 items-center justify-center gap-1.5 rounded-xl border px-3 py-2 text-sm font-bold transition disabled:cursor-not-allowed disabled:opacity-50';
 
   return (
-    <div className="fixed inset-0 z-[60] flex items-center justify-center overflow-y-auto bg-slate-950/70 p-4" dir="rtl">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label="استعادة رمز الدخول"
-        data-testid="pin-recovery-dialog"
-        className="my-auto w-full max-w-lg rounded-2xl bg-white p-6 text-slate-800 shadow-2xl"
-      >
+    <DialogFrame label="استعادة رمز الدخول" testId="pin-recovery-dialog" backdrop="bg-slate-950/70" boxClass="max-h-full max-w-lg overflow-y-auto rounded-2xl bg-white p-6">
         <div className="mb-4 flex items-center justify-between">
           <h2 className="flex items-center gap-2 text-lg font-bold">
             <KeyRound className="h-5 w-5 text-amber-500" aria-hidden />
@@ -284,7 +278,6 @@ export function PinRecoveryDialog({ onClose, storage = appStorage }: PinRecovery
             <p className="text-center text-xs text-slate-500">{MAKER_HOURS_NOTE}</p>
           </div>
         )}
-      </div>
-    </div>
+    </DialogFrame>
   );
 }

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { APP_TAGLINE, APP_TITLE, APP_TITLE_LATIN, MAKER_LOGO_URL, MAKER_NOTICE, PRODUCT_LOGO_URL } from '../branding';
 import { MAKER_SALES_EMAIL, MAKER_WHATSAPP_CHAT_URL, MAKER_WHATSAPP_NUMBER } from '../login/recoveryRequest';
 import { openUrlViaOpener } from './links';
-import { CloseButton, Overlay } from './Overlay';
+import { CloseButton, DialogFrame } from '../../kit';
 import { MAKER_SITE_URL } from './products';
 import { ProductsPanel } from './ProductsPanel';
 
@@ -48,7 +48,7 @@ export function AboutDialog({ appVersion, onClose }: AboutDialogProps) {
 
   return (
     <>
-      <Overlay label="حول التطبيق" layer="z-40" boxClass="max-w-md rounded-3xl" onDismiss={onClose} testId="about-dialog">
+      <DialogFrame animated label="حول التطبيق" layer="z-40" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-md rounded-3xl" onDismiss={onClose} testId="about-dialog">
         <header className="relative flex flex-col items-center gap-2 bg-gradient-to-b from-slate-900 to-slate-800 px-6 pb-6 pt-8 text-center text-white">
           <div className="absolute left-3 top-3">
             <CloseButton onClick={onClose} dark />
@@ -91,7 +91,7 @@ export function AboutDialog({ appVersion, onClose }: AboutDialogProps) {
         <footer className="border-t border-slate-200 px-5 py-3 text-center text-xs text-slate-400">
           {MAKER_NOTICE} • يعمل بدون اتصال (Offline-First)
         </footer>
-      </Overlay>
+      </DialogFrame>
       {productsOpen && <ProductsPanel onClose={() => setProductsOpen(false)} />}
     </>
   );

@@ -6,7 +6,7 @@ import type { NewsItem } from '../../data/news/types';
 import { useApp } from '../../data/store/useApp';
 import type { NewsTag } from '../../data/types';
 import { openNewsLink } from './links';
-import { CloseButton, Overlay } from './Overlay';
+import { CloseButton, DialogFrame } from '../../kit';
 import { isWebLink } from './products';
 
 export const NEWS_TAG_STYLES: Record<NewsTag, { label: string; chip: string }> = {
@@ -81,7 +81,7 @@ export function NewsPanel() {
   };
 
   return (
-    <Overlay label="أخبار نورفكس لابز وعروضها" layer="z-30" boxClass="max-w-2xl rounded-2xl" onDismiss={closeNews} testId="news-panel">
+    <DialogFrame animated label="أخبار نورفكس لابز وعروضها" layer="z-30" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-2xl rounded-2xl" onDismiss={closeNews} testId="news-panel">
       <header className="flex items-start justify-between gap-3 border-b border-slate-200 p-5">
         <div>
           <h2 className="text-lg font-bold">📢 أخبار نورفكس لابز وعروضها</h2>
@@ -138,6 +138,6 @@ export function NewsPanel() {
           </div>
         </div>
       </footer>
-    </Overlay>
+    </DialogFrame>
   );
 }

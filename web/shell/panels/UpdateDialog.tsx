@@ -8,7 +8,7 @@ import { installUpdate } from '../../data/news/updates';
 import { useApp } from '../../data/store/useApp';
 import { APP_TITLE } from '../branding';
 import { openExternal } from '../helpers/external';
-import { CloseButton, Overlay } from './Overlay';
+import { CloseButton, DialogFrame } from '../../kit';
 import { formatFileSize } from '../../data/news/updates';
 import { downloadPercent, updateFailureText } from './updateProgress';
 
@@ -69,7 +69,7 @@ export function UpdateDialog() {
   const primary = 'rounded-xl px-5 py-2.5 text-sm font-bold transition disabled:opacity-50';
 
   return (
-    <Overlay label={`تحديث ${APP_TITLE}`} layer="z-[35]" boxClass="max-w-lg rounded-2xl" onDismiss={close} testId="update-dialog">
+    <DialogFrame animated label={`تحديث ${APP_TITLE}`} layer="z-[35]" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-lg rounded-2xl" onDismiss={close} testId="update-dialog">
       <header className="flex items-start justify-between gap-3 bg-gradient-to-l from-blue-700 to-sky-500 p-5 text-white">
         <div>
           <h2 className="text-lg font-bold">🔄 تحديث {APP_TITLE}</h2>
@@ -174,6 +174,6 @@ export function UpdateDialog() {
           </div>
         )}
       </div>
-    </Overlay>
+    </DialogFrame>
   );
 }
