@@ -1,6 +1,6 @@
 // Importing contacts: paste text or pick a file, review the candidates page by
 // page, then write the ticked ones as customers in one transaction.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useBusy } from '../shell/helpers/useBusy';
 import { dialog, invoke, isDesktopHost } from '../data/host';
 import { nextIdTime } from '../data/ids';
@@ -10,9 +10,9 @@ import { useToast } from '../data/toast';
 import {
   FORMAT_LABELS,
   buildImportCandidates,
-  detectContactsFormat,
   importedCustomers,
-  parseContacts,
+  parseContactsGradually,
+  readContactsFile,
   type ContactsFormat,
   type ImportCandidate,
 } from './contacts';
@@ -21,6 +21,12 @@ import { BUTTON_PLAIN, BUTTON_PRIMARY, Dialog, Pager, TextArea, TriStateCheckbox
 import { messageOf } from '../shell/helpers/errorMessage';
 
 const PREVIEW_PAGE = 100;
+
+// A text area holding more than this takes the page seconds to lay out, so a
+// larger file is kept aside and analysed from there instead of being shown.
+export const SHOWN_TEXT_LIMIT = 500_000;
+
+const percent = new Intl.NumberFormat('ar-SY', { style: 'percent' });
 
 const FORMATS: [ContactsFormat, string][] = [
   ['vcard', 'ملف vCard (جهات اتصال الهاتف)'],
@@ -51,6 +57,19 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
   const [page, setPage] = useState(1);
   const { busy: importing, run } = useBusy();
   const [reading, setReading] = useState(false);
+  /** A picked file too large to show: its name and text. */
+  const [keptFile, setKeptFile] = useState<{ name: string; text: string } | null>(null);
+  /** While contacts are read: how far (0 to 1) once it takes long enough to tell; null otherwise. */
+  const [progress, setProgress] = useState<number | null>(null);
+  const [analysing, setAnalysing] = useState(false);
+  // Closing the dialog stops a reading still under way.
+  const stop = useRef<AbortController | null>(null);
+  useEffect(() => {
+    const controller = new AbortController();
+    stop.current = controller;
+    return () => controller.abort();
+  }, []);
+  const reader = () => ({ signal: stop.current?.signal, onProgress: setProgress });
 
   const preview = (found: ImportCandidate[]) => {
     setCandidates(found);
@@ -58,13 +77,21 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
     setStep('preview');
   };
 
-  const analyse = () => {
-    const contacts = parseContacts(text, format);
-    if (contacts.length === 0) {
-      showToast('لم يتم التعرف على أي جهة صالحة في النص المدخل. تأكد من وجود اسم ورقم هاتف لكل جهة.', 'warning');
-      return;
+  const analyse = async () => {
+    setAnalysing(true);
+    try {
+      const contacts = await parseContactsGradually(keptFile?.text ?? text, format, reader());
+      if (contacts.length === 0) {
+        showToast('لم يتم التعرف على أي جهة صالحة في النص المدخل. تأكد من وجود اسم ورقم هاتف لكل جهة.', 'warning');
+        return;
+      }
+      preview(buildImportCandidates(contacts, customers));
+    } catch {
+      // Only a closed dialog stops the reading; nothing is left to tell.
+    } finally {
+      setAnalysing(false);
+      setProgress(null);
     }
-    preview(buildImportCandidates(contacts, customers));
   };
 
   const pickFile = async () => {
@@ -83,20 +110,23 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
       if (!path) return;
       const fileText = await invoke<string>('read_import_file', { path });
       const fileName = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-      const detected = detectContactsFormat(fileName, fileText);
-      const contacts = parseContacts(fileText, detected);
+      const { format: detected, contacts } = await readContactsFile(fileName, fileText, reader());
       if (contacts.length === 0) {
         showToast(`لم يتم التعرف على أي جهة صالحة في الملف «${fileName}». تأكد من احتوائه أسماءً وأرقام هواتف.`, 'warning');
         return;
       }
       onFormat(detected);
-      setText(fileText);
+      const large = fileText.length > SHOWN_TEXT_LIMIT;
+      setText(large ? '' : fileText);
+      setKeptFile(large ? { name: fileName, text: fileText } : null);
       preview(buildImportCandidates(contacts, customers));
     } catch (error) {
+      if (stop.current?.signal.aborted) return;
       const message = messageOf(error);
       showToast(message ? `تعذر قراءة الملف: ${message}` : 'حدث خطأ أثناء قراءة الملف.', 'error');
     } finally {
       setReading(false);
+      setProgress(null);
     }
   };
 
@@ -113,7 +143,13 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
     run(async () => {
       if (selected.length === 0) return;
       try {
-        const records = importedCustomers(selected, format, nextIdTime(), nowIso());
+        const records = importedCustomers(
+          selected,
+          format,
+          nextIdTime(),
+          nowIso(),
+          customers.map((customer) => customer.customerCode),
+        );
         const count = await bulkCreateEntities('customers', records, `استيراد دفعة: ${records.length} جهة عبر ${FORMAT_LABELS[format]}`);
         showToast(`تم استيراد ${count} جهة جديدة بنجاح إلى دليل العملاء.`, 'success');
         onImported();
@@ -128,7 +164,7 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
     <Dialog title="استيراد دفعة جهات (عملاء)" testId="contacts-import" width="2xl" closeButton busy={importing} onClose={onClose}>
       {step === 'input' ? (
         <div className="flex flex-col gap-3">
-          <button type="button" className={`${BUTTON_PLAIN} w-full border-dashed py-3`} disabled={reading} onClick={pickFile}>
+          <button type="button" className={`${BUTTON_PLAIN} w-full border-dashed py-3`} disabled={reading || analysing} onClick={pickFile}>
             {reading ? 'جارٍ قراءة الملف...' : 'اختيار ملف من الجهاز (vcf / csv / txt) — يدعم العربية Windows-1256'}
           </button>
           <p className="text-center text-xs text-slate-400">أو الصق المحتوى يدوياً</p>
@@ -145,7 +181,34 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
               </button>
             ))}
           </div>
-          <TextArea className="font-mono" rows={10} dir="rtl" placeholder={PLACEHOLDERS[format]} value={text} onChange={(e) => setText(e.target.value)} />
+          {keptFile ? (
+            <div data-testid="kept-file" className="flex flex-col items-start gap-2 rounded-xl border border-slate-300 bg-slate-50 p-3 text-sm text-slate-700">
+              <span>
+                نص الملف «{keptFile.name}» كبير ({(keptFile.text.length / 1_000_000).toLocaleString('ar-SY', { maximumFractionDigits: 1 })} مليون حرف) فلا يُعرض
+                هنا، ويُحلَّل كما قُرئ من الجهاز.
+              </span>
+              <button type="button" className={BUTTON_PLAIN} disabled={analysing} onClick={() => setKeptFile(null)}>
+                لصق نص آخر بدلاً منه
+              </button>
+            </div>
+          ) : (
+            <TextArea className="font-mono" rows={10} dir="rtl" placeholder={PLACEHOLDERS[format]} value={text} onChange={(e) => setText(e.target.value)} />
+          )}
+          {progress !== null && (
+            <div data-testid="contacts-progress" className="flex items-center gap-3 text-sm text-slate-600">
+              <div
+                role="progressbar"
+                aria-label="تقدم قراءة الجهات"
+                aria-valuemin={0}
+                aria-valuemax={100}
+                aria-valuenow={Math.round(progress * 100)}
+                className="h-1.5 flex-1 overflow-hidden rounded-full bg-slate-200"
+              >
+                <div className="h-full rounded-full bg-amber-500" style={{ width: `${progress * 100}%` }} />
+              </div>
+              <span>جارٍ قراءة الجهات: {percent.format(progress)}</span>
+            </div>
+          )}
           <p className="rounded-xl bg-amber-50 p-3 text-xs text-amber-900">
             💡 يُوحَّد رقم الهاتف تلقائياً (09 / +963 / 00963) لكشف المكرر مع الدليل الحالي، وتبقى الجهات المكررة غير محددة افتراضياً.
           </p>
@@ -153,7 +216,7 @@ export function ContactsImportDialog({ format, onFormat, onClose, onImported }: 
             <button type="button" className={BUTTON_PLAIN} onClick={onClose}>
               إلغاء
             </button>
-            <button type="button" className={BUTTON_PRIMARY} disabled={!text.trim()} onClick={analyse}>
+            <button type="button" className={BUTTON_PRIMARY} disabled={(!keptFile && !text.trim()) || analysing || reading} onClick={analyse}>
               تحليل ومعاينة ←
             </button>
           </div>

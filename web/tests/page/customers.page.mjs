@@ -111,6 +111,29 @@ test('customers: a payment is allocated across two obligations, oldest first', a
   assertEqual(statuses, [['ob-early', 'paid'], ['ob-late', 'partially_paid']], 'stored statuses');
 });
 
+test('customers: a pasted address-book CSV with quoted cells and Arabic-Indic digits imports its people, not its notes', async ({ page, baseUrl }) => {
+  await openCustomers(page, baseUrl, { customers: [person('1', 'سامر الحلبي', '٠٩٤٤١١١٢٢٢')] });
+  await page.getByRole('button', { name: 'استيراد دفعة جهات' }).click();
+  const dialog = page.getByTestId('contacts-import');
+  await dialog.getByRole('button', { name: 'جدول CSV' }).click();
+  await dialog.locator('textarea').fill([
+    'First Name,Last Name,Phonetic First Name,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value,Notes',
+    'أحمد,"الخليل, الابن",,Work,011 2233445,Mobile,٠٩٥٥ ١٢٣ ٤٥٦,"اتصل بعد الخامسة،',
+    'نور, 0966111222"',
+    'سامر,الحلبي,,Mobile,0944 111 222,,,',
+  ].join('\n'));
+  await dialog.getByRole('button', { name: 'تحليل ومعاينة ←' }).click();
+  assertEqual(await dialog.getByTestId('import-summary').innerText(), '1 محدد للاستيراد • 1 مكرر أو بلا رقم صالح (غير محدد)', 'summary');
+  const rows = dialog.getByTestId('import-candidate');
+  assertEqual(await rows.count(), 2, 'the note gives no contact');
+  assert((await rows.nth(0).innerText()).includes('أحمد الخليل, الابن'), await rows.nth(0).innerText());
+  assert((await rows.nth(1).innerText()).includes('مكرر في الدليل'), 'the customer saved with Arabic-Indic digits');
+  await dialog.getByRole('button', { name: 'استيراد 1 جهة' }).click();
+  assertEqual(await toast(page, 'تم استيراد 1 جهة جديدة بنجاح إلى دليل العملاء.'), 'success', 'import toast');
+  const stored = await page.evaluate(async () => (await window.appStorage.getAll('customers')).map((c) => [c.name, c.mobile, c.customerSource]).sort());
+  assertEqual(stored, [['أحمد الخليل, الابن', '٠٩٥٥ ١٢٣ ٤٥٦', 'استيراد دفعة (CSV)'], ['سامر الحلبي', '٠٩٤٤١١١٢٢٢', undefined]], 'stored customers');
+});
+
 test('customers: a contacts import leaves duplicates unselected and imports the rest', async ({ page, baseUrl }) => {
   await openCustomers(page, baseUrl, { customers: [person('1', 'سامر الحلبي', '0944111222', { status: 'archived', whatsappNumber: '0933777888' })] });
   await page.getByRole('button', { name: 'استيراد دفعة جهات' }).click();
