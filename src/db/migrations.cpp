@@ -58,6 +58,8 @@ constexpr Migration kColumnMigrations[] = {
     {"paymentsMade", "createdAt", "TEXT", false},
     {"paymentAllocations", "allocationDate", "TEXT", false},
     {"paymentAllocations", "createdAt", "TEXT", false},
+    // The day a stopped subscription was made active again; billing resumes from it.
+    {"customerServices", "reactivationDate", "TEXT", true},
 };
 
 }  // namespace

@@ -210,6 +210,8 @@ export interface CustomerService {
   createdAt: string;
   updatedAt: string;
   archivedAt?: string | null;
+  /** The day a suspended (or expired) subscription was last made active again; billing resumes from it. */
+  reactivationDate?: string | null;
 }
 
 export interface ServiceCycle {

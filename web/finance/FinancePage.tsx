@@ -47,6 +47,7 @@ import {
   allocationAudit,
   generatedText,
   noBalanceText,
+  skippedNoRateText,
   skippedText,
   waiverAudit,
 } from './financeTexts';
@@ -269,13 +270,20 @@ export function FinancePage() {
     once('generate', async () => {
       setGenerating(true);
       try {
-        const [services, definitions, obligations] = await Promise.all([
+        // Read afresh: a renewal or a run a moment ago must be seen, or a period would be billed twice.
+        const [customerServices, serviceDefinitions, financialObligations, serviceCycles, currentCurrencies] = await Promise.all([
           appStorage.getAll('customerServices'),
           appStorage.getAll('serviceDefinitions'),
           appStorage.getAll('financialObligations'),
+          appStorage.getAll('serviceCycles'),
+          appStorage.getAll('currencies'),
         ]);
-        const { invoices, skippedUnreadable } = generatePeriodicInvoices(services, definitions, obligations, 1);
+        const { invoices, skippedUnreadable, skippedNoRate } = generatePeriodicInvoices(
+          { customerServices, serviceDefinitions, financialObligations, serviceCycles, currencies: currentCurrencies },
+          1,
+        );
         if (skippedUnreadable > 0) showToast(skippedText(skippedUnreadable), 'warning');
+        if (skippedNoRate > 0) showToast(skippedNoRateText(skippedNoRate), 'warning');
         if (invoices.length === 0) return showToast(T.nothingToGenerate, 'info');
         await app.applyChanges(
           invoices.map((invoice) => ({

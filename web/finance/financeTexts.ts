@@ -201,6 +201,10 @@ export function skippedText(count: number): string {
   return `تم تخطي ${count} اشتراك لأن تاريخ استحقاق آخر فاتورة فيه فارغ أو غير صالح.`;
 }
 
+export function skippedNoRateText(count: number): string {
+  return `تم تخطي ${count} اشتراك لأن عملة فاتورته بلا سعر صرف معتمد. حدّد السعر من الإعدادات ← إدارة العملات وأسعار الصرف ← تحديث السعر، ثم أعد التوليد.`;
+}
+
 export function payableRateLabel(symbol: string): string {
   return `سعر الصرف الحالي (1 دولار = ؟ ${symbol})`;
 }

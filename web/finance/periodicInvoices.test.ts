@@ -2,10 +2,14 @@
 // due dates, issue dates and month names must not move with the zone.
 import { describe, expect, test } from 'vitest';
 import { definition, obligation, service } from '../data/testing/records';
-import type { CustomerService, FinancialObligation, ServiceDefinition } from '../data/types';
+import type { Currency, CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../data/types';
 import { billingMonthLabel, generatePeriodicInvoices } from './periodicInvoices';
 
 const NOW = new Date('2030-06-01T08:00:00.000Z');
+const CURRENCIES: Currency[] = [
+  { id: 'cur-usd', code: 'USD', nameArabic: 'دولار أمريكي', nameEnglish: 'US Dollar', symbol: '$', precision: 2, active: 1, exchangeRateUsd: 1 },
+  { id: 'cur-syp', code: 'SYP', nameArabic: 'ليرة سورية', nameEnglish: 'Syrian Pound', symbol: 'ل.س', precision: 0, active: 1, exchangeRateUsd: null },
+];
 const TODAY = '2030-06-01';
 
 const monthly = definition('def-m', { billingType: 'recurring', deliveryType: 'recurring', defaultDurationValue: 1, defaultDurationUnit: 'month' });
@@ -20,8 +24,13 @@ function run(
   definitions: ServiceDefinition[] = [monthly],
   count = 1,
   today = TODAY,
+  currencies: Currency[] = CURRENCIES,
 ) {
-  return generatePeriodicInvoices(services, definitions, obligations, count, { now: NOW, today, idTime: 1234 });
+  return generatePeriodicInvoices(
+    { customerServices: services, serviceDefinitions: definitions, financialObligations: obligations, serviceCycles: [], currencies },
+    count,
+    { now: NOW, today, idTime: 1234 },
+  );
 }
 
 describe('which subscriptions are billed', () => {
@@ -165,6 +174,74 @@ describe('periods already billed', () => {
   });
 });
 
+describe('one idea of what is billed', () => {
+  const cycle = (id: string, startDate: string, endDate: string): ServiceCycle =>
+    ({ id, customerServiceId: 'cs-1', cycleNumber: 1, startDate, endDate, status: 'active', createdAt: '' }) as ServiceCycle;
+  const runWith = (obligations: FinancialObligation[], cycles: ServiceCycle[], today: string, extra: Partial<CustomerService> = {}, definitions = [monthly]) =>
+    generatePeriodicInvoices(
+      { customerServices: [sub(extra)], serviceDefinitions: definitions, financialObligations: obligations, serviceCycles: cycles, currencies: CURRENCIES },
+      1,
+      { now: NOW, today, idTime: 1234 },
+    ).invoices.map((i) => [i.issueDate, i.dueDate]);
+  const yearly = { ...monthly, defaultDurationUnit: 'year' as const };
+
+  test.each<[string, Partial<FinancialObligation>, string | null, string, Array<[string, string]>]>([
+    ['activation with its bill due before the month ends', { issueDate: '2026-06-15', dueDate: '2026-06-20' }, '2026-07-15', '2026-06-21', []],
+    ['… billed once the next month begins', { issueDate: '2026-06-15', dueDate: '2026-06-20' }, '2026-07-15', '2026-07-15', [['2026-07-15', '2026-08-15']]],
+    ['activation with its bill due on the month end', { issueDate: '2026-06-15', dueDate: '2026-07-15' }, '2026-07-15', '2026-07-16', [['2026-07-15', '2026-08-15']]],
+    ['activation with its bill due after the month end', { issueDate: '2026-06-15', dueDate: '2026-07-20' }, '2026-07-15', '2026-07-21', [['2026-07-20', '2026-08-20']]],
+    ['activation without an end date on its cycle', { issueDate: '2026-06-15', dueDate: '2026-06-20' }, '', '2026-07-16', [['2026-07-15', '2026-08-15']]],
+    ['a first cycle of three months on a monthly service', { issueDate: '2026-01-10', dueDate: '2026-01-10' }, '2026-04-10', '2026-03-01', []],
+    ['… billed from its end', { issueDate: '2026-01-10', dueDate: '2026-01-10' }, '2026-04-10', '2026-04-10', [['2026-04-10', '2026-05-10']]],
+    ['a first cycle shorter than a period still bills a whole period', { issueDate: '2026-01-10', dueDate: '2026-01-10' }, '2026-01-20', '2026-02-10', [['2026-02-10', '2026-03-10']]],
+  ])('%s', (_name, first, cycleEnd, today, expected) => {
+    const setup = ob('ob-1', { ...first, serviceCycleId: cycleEnd === null ? null : 'cy-1' });
+    const cycles = cycleEnd === null ? [] : [cycle('cy-1', String(first.issueDate), cycleEnd)];
+    expect(runWith([setup], cycles, today)).toEqual(expected);
+  });
+
+  test('a yearly service started on 1 June with its bill due on 8 June is next billed on 1 June a year later', () => {
+    const setup = ob('ob-1', { issueDate: '2026-06-01', dueDate: '2026-06-08', serviceCycleId: 'cy-1' });
+    const cycles = [cycle('cy-1', '2026-06-01', '2027-06-01')];
+    expect(runWith([setup], cycles, '2026-06-09', {}, [yearly])).toEqual([]);
+    expect(runWith([setup], cycles, '2027-06-01', {}, [yearly])).toEqual([['2027-06-01', '2028-06-01']]);
+  });
+
+  test('a renewal after a run cannot have billed the month again, and a run after a renewal goes on from the renewal', () => {
+    const setup = ob('ob-1', { issueDate: '2026-06-15', dueDate: '2026-06-20', serviceCycleId: 'cy-1' });
+    const cycles = [cycle('cy-1', '2026-06-15', '2026-07-15'), cycle('cy-2', '2026-07-15', '2026-10-15')];
+    // Renewed first for a quarter: the run waits for the quarter's end.
+    const renewal = ob('ob-r', { type: 'recurring', issueDate: '2026-07-15', dueDate: '2026-07-15', serviceCycleId: 'cy-2' });
+    expect(runWith([setup, renewal], cycles, '2026-07-16')).toEqual([]);
+    expect(runWith([setup, renewal], cycles, '2026-10-15')).toEqual([['2026-10-15', '2026-11-15']]);
+  });
+
+  test('a waived invoice keeps its month: the run does not bill it again', () => {
+    const setup = ob('ob-1', { issueDate: '2026-06-15', dueDate: '2026-06-20', serviceCycleId: 'cy-1' });
+    const waived = ob('ob-w', { type: 'recurring', issueDate: '2026-07-15', dueDate: '2026-08-15', status: 'cancelled' });
+    expect(runWith([setup, waived], [cycle('cy-1', '2026-06-15', '2026-07-15')], '2026-08-20')).toEqual([['2026-08-15', '2026-09-15']]);
+  });
+
+  test.each<[string, Partial<CustomerService>, string, Array<[string, string]>]>([
+    ['suspended: nothing', { status: 'suspended' }, '2026-06-20', []],
+    ['reactivated on 15 June after a suspension from 15 March: June, not April or May', { reactivationDate: '2026-06-15' }, '2026-06-20', [['2026-06-15', '2026-07-15']]],
+    ['reactivated today: the day itself is billed', { reactivationDate: '2026-06-15' }, '2026-06-15', [['2026-06-15', '2026-07-15']]],
+    ['reactivated before the billed month ended: the billed month stands', { reactivationDate: '2026-03-20' }, '2026-04-15', [['2026-04-15', '2026-05-15']]],
+  ])('%s', (_name, extra, today, expected) => {
+    const billed = ob('ob-1', { type: 'recurring', issueDate: '2026-03-15', dueDate: '2026-04-15' });
+    expect(runWith([billed], [], today, extra)).toEqual(expected);
+  });
+
+  test('after a reactivation billing goes on month by month from the reactivation day', () => {
+    const billed = ob('ob-1', { type: 'recurring', issueDate: '2026-03-15', dueDate: '2026-04-15' });
+    const reactivated = { reactivationDate: '2026-06-20' };
+    const first = runWith([billed], [], '2026-07-25', reactivated);
+    expect(first).toEqual([['2026-06-20', '2026-07-20']]);
+    const stored = ob('ob-2', { type: 'recurring', issueDate: '2026-06-20', dueDate: '2026-07-20' });
+    expect(runWith([billed, stored], [], '2026-07-25', reactivated)).toEqual([['2026-07-20', '2026-08-20']]);
+  });
+});
+
 describe('the records', () => {
   test('fields, ids, texts and order', () => {
     const services = [
@@ -175,7 +252,8 @@ describe('the records', () => {
       ob('ob-a', { customerServiceId: 'cs-a', dueDate: '2026-01-31', amountMinor: 4550, currencyCode: 'USD', exchangeRate: 1 }),
       ob('ob-b', { customerServiceId: 'cs-b', dueDate: '2026-02-28', amountMinor: 150000, currencyCode: 'SYP', exchangeRate: null }),
     ];
-    const { invoices } = run(services, obligations, [monthly], 2);
+    const listed = CURRENCIES.map((c) => (c.code === 'SYP' ? { ...c, exchangeRateUsd: 14000 } : c));
+    const { invoices } = run(services, obligations, [monthly], 2, TODAY, listed);
     expect(invoices.map((i) => i.id)).toEqual([
       'ob-recurring-cs-b-1-1234',
       'ob-recurring-cs-b-2-1234',
@@ -202,9 +280,23 @@ describe('the records', () => {
     });
     expect(first.description).toBe(`تجديد دوري: استضافة - دورة ${billingMonthLabel('2026-02-28')}`);
     expect(first.description).toContain('شباط');
-    // A template without a rate gives an invoice without the field.
-    expect('exchangeRate' in invoices[0]!).toBe(false);
+    // A template without a rate gives an invoice at the rate listed when it is written.
+    expect(invoices[0]!.exchangeRate).toBe(14000);
     expect(invoices[0]!.description).toContain('آذار');
+  });
+
+  test('without a rate on the template or in the list, the subscription is left out and counted', () => {
+    const services = [sub({ id: 'cs-b' }), sub({ id: 'cs-a' })];
+    const obligations = [
+      ob('ob-b', { customerServiceId: 'cs-b', dueDate: '2026-02-28', currencyCode: 'SYP', exchangeRate: null }),
+      ob('ob-a', { customerServiceId: 'cs-a', dueDate: '2026-02-28', currencyCode: 'USD', exchangeRate: null }),
+    ];
+    const result = run(services, obligations);
+    expect(result.skippedNoRate).toBe(1);
+    // An old dollar row without a rate is still worth 1 per dollar.
+    expect(result.invoices.map((i) => [i.customerServiceId, i.exchangeRate])).toEqual([['cs-a', 1]]);
+    // Nothing is made up when the store has no currency list at all.
+    expect(run(services.slice(0, 1), obligations, [monthly], 1, TODAY, []).skippedNoRate).toBe(1);
   });
 
   test('a cycle count that is not a positive whole number counts as 1', () => {

@@ -2,9 +2,17 @@
 // service, the invoices of the periods after the last one billed. Pure: it reads
 // the lists it is given and writes nothing; the finance page stores the result.
 import { recurringObligationId, nextIdTime } from '../data/ids';
+import { billingByService, isCalendarDate, nextPeriods } from '../data/rules/billedUntil';
 import { todayUtc, utcMidnight } from '../data/rules/dates';
-import { addDuration } from '../data/rules/duration';
-import { isTrue, type CustomerService, type FinancialObligation, type ServiceDefinition } from '../data/types';
+import { listRateOf } from '../data/rules/money';
+import {
+  isTrue,
+  type Currency,
+  type CustomerService,
+  type FinancialObligation,
+  type ServiceCycle,
+  type ServiceDefinition,
+} from '../data/types';
 
 export interface PeriodicRunOptions {
   /** The current time; ids and timestamps come from it. */
@@ -15,16 +23,21 @@ export interface PeriodicRunOptions {
   idTime?: number;
 }
 
+export interface PeriodicRunInput {
+  customerServices: readonly CustomerService[];
+  serviceDefinitions: readonly ServiceDefinition[];
+  financialObligations: readonly FinancialObligation[];
+  serviceCycles: readonly ServiceCycle[];
+  currencies: readonly Currency[];
+}
+
 export interface PeriodicRun {
   /** New obligations, in the order of the services and, within one, of the cycle. */
   invoices: FinancialObligation[];
   /** Subscriptions left out because the due date of their last invoice cannot be read. */
   skippedUnreadable: number;
-}
-
-interface Period {
-  value: number;
-  unit: string;
+  /** Subscriptions left out because their currency has no rate, neither on the last invoice nor in the list. */
+  skippedNoRate: number;
 }
 
 const ELIGIBLE_STATUSES: ReadonlySet<unknown> = new Set(['active', 'in_progress']);
@@ -44,48 +57,25 @@ export function billingMonthLabel(date: string): string {
   return label;
 }
 
-function periodOf(definition: ServiceDefinition): Period {
-  const value = Number(definition.defaultDurationValue);
-  return {
-    value: Number.isFinite(value) && value > 0 ? value : 1,
-    unit: definition.defaultDurationUnit ? String(definition.defaultDurationUnit) : 'month',
-  };
-}
-
 function isRecurringDefinition(definition: ServiceDefinition | undefined): definition is ServiceDefinition {
   return !!definition && (definition.billingType === 'recurring' || definition.deliveryType === 'recurring');
 }
 
-function readable(date: unknown): date is string {
-  return typeof date === 'string' && !Number.isNaN(utcMidnight(date)) && !date.includes('T');
-}
-
-/**
- * The end of the period an obligation bills. Most are due at the end of their
- * period; one due on (or before) the day it was issued is billed in advance, so
- * its period runs one length past its due date.
- */
-function periodEnd(obligation: FinancialObligation, period: Period): string {
-  const due = obligation.dueDate;
-  if (readable(obligation.issueDate) && due <= obligation.issueDate) return addDuration(due, period.value, period.unit);
-  return due;
+/** The rate an invoice copies: its template's, else 1 for US dollars, else the currency's listed rate. */
+function invoiceRate(template: FinancialObligation, currencies: readonly Currency[]): number | undefined {
+  const stored = template.exchangeRate;
+  if (typeof stored === 'number' && Number.isFinite(stored) && stored > 0) return stored;
+  if (template.currencyCode === 'USD') return 1;
+  return currencies.length > 0 ? listRateOf(currencies, template.currencyCode) : undefined;
 }
 
 /**
  * The next `cycleCount` invoices of each eligible subscription whose periods
- * have begun. The template (amount, currency, rate) is the subscription's
- * unwaived obligation with the latest due date; billing resumes after the
- * latest period billed by an unwaived obligation or a waived recurring one.
- * Cycle k is due k periods after that base, counted from the base each time,
- * and a cycle whose due date already has a recurring obligation is skipped.
+ * have begun. Billing goes on from the subscription's billed-until date (or
+ * its reactivation day when that is later); the template (amount, currency,
+ * rate) is its unwaived obligation with the latest due date.
  */
-export function generatePeriodicInvoices(
-  services: readonly CustomerService[],
-  definitions: readonly ServiceDefinition[],
-  obligations: readonly FinancialObligation[],
-  cycleCount = 1,
-  options: PeriodicRunOptions = {},
-): PeriodicRun {
+export function generatePeriodicInvoices(input: PeriodicRunInput, cycleCount = 1, options: PeriodicRunOptions = {}): PeriodicRun {
   const count = Number.isInteger(cycleCount) && cycleCount > 0 ? cycleCount : 1;
   const now = options.now ?? new Date();
   const stamp = now.toISOString();
@@ -93,52 +83,32 @@ export function generatePeriodicInvoices(
   const idTime = options.idTime ?? nextIdTime();
 
   const definitionsById = new Map<string, ServiceDefinition>();
-  for (const definition of definitions) if (!definitionsById.has(definition.id)) definitionsById.set(definition.id, definition);
-  const byService = new Map<string, FinancialObligation[]>();
-  for (const obligation of obligations) {
-    const key = obligation.customerServiceId;
-    if (!key) continue;
-    const list = byService.get(key);
-    if (list) list.push(obligation);
-    else byService.set(key, [obligation]);
-  }
+  for (const definition of input.serviceDefinitions) if (!definitionsById.has(definition.id)) definitionsById.set(definition.id, definition);
+  const billing = billingByService(input);
 
   const invoices: FinancialObligation[] = [];
   let skippedUnreadable = 0;
-  for (const service of services) {
+  let skippedNoRate = 0;
+  for (const service of input.customerServices) {
     if (!ELIGIBLE_STATUSES.has(service.status) || !isTrue(service.renewable)) continue;
-    const definition = definitionsById.get(service.serviceDefinitionId);
-    if (!isRecurringDefinition(definition)) continue;
-    const own = byService.get(service.id) ?? [];
-
-    let template: FinancialObligation | undefined;
-    for (const obligation of own) {
-      if (obligation.status === 'cancelled') continue;
-      if (!template || String(obligation.dueDate ?? '') > String(template.dueDate ?? '')) template = obligation;
-    }
-    if (!template) continue;
-    if (!readable(template.dueDate)) {
+    if (!isRecurringDefinition(definitionsById.get(service.serviceDefinitionId))) continue;
+    const state = billing.get(service.id);
+    const template = state?.template;
+    if (!state || !template) continue;
+    if (!isCalendarDate(template.dueDate)) {
       skippedUnreadable += 1;
       continue;
     }
-
-    const period = periodOf(definition);
-    let base = '';
-    const billedDueDates = new Set<string>();
-    for (const obligation of own) {
-      const waived = obligation.status === 'cancelled';
-      if (obligation.type === 'recurring' && readable(obligation.dueDate)) billedDueDates.add(obligation.dueDate);
-      if ((waived && obligation.type !== 'recurring') || !readable(obligation.dueDate)) continue;
-      const end = periodEnd(obligation, period);
-      if (end > base) base = end;
+    const periods = nextPeriods(state, state.period, count, service.reactivationDate).filter((p) => p.issueDate <= today);
+    if (periods.length === 0) continue;
+    const rate = invoiceRate(template, input.currencies);
+    if (rate === undefined) {
+      skippedNoRate += 1;
+      continue;
     }
-
-    for (let k = 1; k <= count; k++) {
-      const issueDate = k === 1 ? base : addDuration(base, period.value * (k - 1), period.unit);
-      if (issueDate > today) break;
-      const dueDate = addDuration(base, period.value * k, period.unit);
-      if (billedDueDates.has(dueDate)) continue;
-      const invoice: FinancialObligation = {
+    periods.forEach(({ issueDate, dueDate }, index) => {
+      const k = index + 1;
+      invoices.push({
         id: recurringObligationId(service.id, k, idTime),
         customerId: service.customerId,
         customerServiceId: service.id,
@@ -146,21 +116,15 @@ export function generatePeriodicInvoices(
         description: `تجديد دوري: ${service.title} - دورة ${billingMonthLabel(dueDate)}`,
         amountMinor: template.amountMinor,
         currencyCode: template.currencyCode,
+        exchangeRate: rate,
         issueDate,
         dueDate,
         status: 'pending',
         notes: `فاتورة مولّدة تلقائياً — دورة ${k}/${count}`,
         createdAt: stamp,
         updatedAt: stamp,
-      };
-      if (template.exchangeRate !== undefined && template.exchangeRate !== null) {
-        // Keep the field order of a stored invoice: the rate follows the currency.
-        const { issueDate: i, dueDate: d, status, notes, createdAt, updatedAt, ...head } = invoice;
-        invoices.push({ ...head, exchangeRate: template.exchangeRate, issueDate: i, dueDate: d, status, notes, createdAt, updatedAt });
-      } else {
-        invoices.push(invoice);
-      }
-    }
+      });
+    });
   }
-  return { invoices, skippedUnreadable };
+  return { invoices, skippedUnreadable, skippedNoRate };
 }

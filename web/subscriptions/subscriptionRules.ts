@@ -3,8 +3,10 @@
 // twice), cycle numbering, money entry, status changes and the deletion guard.
 import { ID_PREFIX, newId } from '../data/ids';
 import { addDuration } from '../data/rules/duration';
-import { daysBetween, utcMidnight } from '../data/rules/dates';
+import { isCalendarDate, type SubscriptionBilling } from '../data/rules/billedUntil';
+import { daysBetween, formatDate, utcMidnight } from '../data/rules/dates';
 import { parseAmountMinor } from '../data/rules/money';
+import { missingRateMessage, rateInForce } from '../data/rules/rates';
 import type { EntityChange } from '../data/store/appContext';
 import type { Currency, CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../data/types';
 import { customFieldsOf } from '../catalogue/catalogueRules';
@@ -60,18 +62,44 @@ export function activationError(form: ActivationForm, currencies: readonly Curre
   if (!form.customerId || !form.definitionId || form.title.trim() === '') return 'الرجاء تعبئة الحقول الإجبارية واختيار العميل والخدمة.';
   if (!form.startDate) return 'الرجاء تحديد تاريخ تفعيل وبداية الدورة الأولى.';
   if (endBeforeStart(form.startDate, form.endDate)) return 'تاريخ الانتهاء لا يمكن أن يسبق تاريخ البداية.';
-  if (form.bill && moneyEntry(form.amountText, form.currencyCode, form.rateText, currencies) === null) {
-    return 'الرجاء إدخال مبلغ المطالبة الأولى (رقم أكبر من صفر) أو إلغاء خيار توليد المطالبة.';
+  if (form.bill) {
+    const money = moneyEntry(form.amountText, form.currencyCode, form.rateText, currencies);
+    if (money === null) return 'الرجاء إدخال مبلغ المطالبة الأولى (رقم أكبر من صفر) أو إلغاء خيار توليد المطالبة.';
+    if (money.exchangeRate === undefined) return missingRateMessage(form.currencyCode, currencies);
   }
   return '';
 }
 
-/** "" when the renewal may be written, else the message refusing it. */
-export function renewalError(form: RenewalForm, currencies: readonly Currency[]): string {
+/**
+ * "" when the renewal may be written, else the message refusing it. A renewal
+ * starting before the subscription's billed-until date would bill a period
+ * already billed.
+ */
+export function renewalError(form: RenewalForm, currencies: readonly Currency[], billedUntil = ''): string {
   if (!form.startDate) return 'الرجاء تحديد تاريخ بداية الدورة الجديدة.';
-  if (moneyEntry(form.costText, form.currencyCode, form.rateText, currencies) === null) return 'الرجاء إدخال كلفة تجديد دورة الخدمة الجديدة.';
+  const money = moneyEntry(form.costText, form.currencyCode, form.rateText, currencies);
+  if (money === null) return 'الرجاء إدخال كلفة تجديد دورة الخدمة الجديدة.';
   if (endBeforeStart(form.startDate, form.endDate)) return 'تاريخ الانتهاء لا يمكن أن يسبق تاريخ البداية.';
+  if (isCalendarDate(billedUntil) && form.startDate < billedUntil) {
+    return `هذا الاشتراك مفوتر حتى ${formatDate(billedUntil)}. اختر تاريخ بداية للدورة الجديدة لا يسبق ${formatDate(billedUntil)} حتى لا تُفوتر الفترة نفسها مرتين.`;
+  }
+  if (money.exchangeRate === undefined) return missingRateMessage(form.currencyCode, currencies);
   return '';
+}
+
+/**
+ * How the renewal dialog opens: on today, or on the billed-until date when
+ * that is later; in the currency (and at the rate) of the subscription's
+ * latest unwaived bill, else in US dollars.
+ */
+export function renewalDefaults(billing: Pick<SubscriptionBilling, 'billedUntil' | 'template'> | undefined, today: string): Pick<RenewalForm, 'startDate' | 'currencyCode' | 'rateText'> {
+  const billedUntil = billing?.billedUntil ?? '';
+  const startDate = isCalendarDate(billedUntil) && billedUntil > today ? billedUntil : today;
+  const template = billing?.template;
+  const code = template && typeof template.currencyCode === 'string' && template.currencyCode !== '' ? template.currencyCode : 'USD';
+  const rate = template?.exchangeRate;
+  const rateText = code !== 'USD' && typeof rate === 'number' && Number.isFinite(rate) && rate > 0 ? String(rate) : '';
+  return { startDate, currencyCode: code, rateText };
 }
 
 function activeCurrencies(currencies: readonly Currency[]): readonly Currency[] {
@@ -81,7 +109,8 @@ function activeCurrencies(currencies: readonly Currency[]): readonly Currency[] 
 /**
  * A typed amount of major units and its rate: precision of the active currency
  * with that code, else 2 for USD and 0 for others; the rate is 1 for USD, else
- * the typed rate, else the currency's own. null unless the amount is above 0.
+ * the typed rate, else the currency's own (none when neither is known, and the
+ * form refuses). null unless the amount is above 0.
  */
 export function moneyEntry(
   amountText: string,
@@ -93,11 +122,9 @@ export function moneyEntry(
   const precision = currency?.precision ?? (currencyCode === 'USD' ? 2 : 0);
   const amountMinor = parseAmountMinor(amountText, precision);
   if (amountMinor === null) return null;
-  if (currencyCode === 'USD') return { amountMinor, exchangeRate: 1 };
-  const typed = Number(rateText);
-  if (rateText.trim() !== '' && Number.isFinite(typed) && typed > 0) return { amountMinor, exchangeRate: typed };
-  const listed = currency?.exchangeRateUsd;
-  return typeof listed === 'number' && listed > 0 ? { amountMinor, exchangeRate: listed } : { amountMinor };
+  const typed = rateText.trim() !== '' ? Number(rateText) : undefined;
+  const exchangeRate = rateInForce(currencyCode, typed, activeCurrencies(currencies));
+  return exchangeRate !== undefined ? { amountMinor, exchangeRate } : { amountMinor };
 }
 
 function withoutEmpty(record: Record<string, unknown>, keys: readonly string[]): Record<string, unknown> {
@@ -218,6 +245,7 @@ export function renewalChanges(
   form: RenewalForm,
   currencies: readonly Currency[],
   now: string,
+  today: string = now.slice(0, 10),
 ): { number: number; changes: EntityChange[] } {
   const cycles = cyclesOf(service.id, allCycles);
   const number = nextCycleNumber(cycles);
@@ -265,7 +293,14 @@ export function renewalChanges(
     kind: 'update',
     collection: 'customerServices',
     id: service.id,
-    patch: { status: 'active', startDate: form.startDate, endDate: form.endDate, renewalStatus: 'renewed', updatedAt: now },
+    patch: {
+      status: 'active',
+      startDate: form.startDate,
+      endDate: form.endDate,
+      renewalStatus: 'renewed',
+      ...(resumesBilling(service.status) ? { reactivationDate: today } : {}),
+      updatedAt: now,
+    },
     notes: 'تحديث حالة وتواريخ الخدمة الفعالة للتجديد الناجح',
   });
   return { number, changes };
@@ -274,6 +309,21 @@ export function renewalChanges(
 /** The status a suspend/reactivate press sets: suspended from active, active from anything else. */
 export function toggledStatus(status: unknown): 'active' | 'suspended' {
   return status === 'active' ? 'suspended' : 'active';
+}
+
+/** Statuses the periodic run does not bill: becoming active from them starts billing again. */
+function resumesBilling(status: unknown): boolean {
+  return status === 'suspended' || status === 'expired';
+}
+
+/**
+ * What a suspend/reactivate press writes. Making a suspended (or expired)
+ * subscription active again records the day, so the periods that began
+ * while it was stopped are never billed.
+ */
+export function statusTogglePatch(service: Pick<CustomerService, 'status'>, today: string): { status: 'active' | 'suspended'; reactivationDate?: string } {
+  const status = toggledStatus(service.status);
+  return status === 'active' && resumesBilling(service.status) ? { status, reactivationDate: today } : { status };
 }
 
 /** Why a subscription cannot be deleted, or "" when neither obligations nor cycles refer to it. */

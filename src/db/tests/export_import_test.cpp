@@ -271,6 +271,25 @@ TEST_F(ExportImportTest, ColumnsAreTheUnionOfAllRecordsKeys) {
     EXPECT_EQ(count_rows(*target, "currencies"), 2);
 }
 
+TEST_F(ExportImportTest, ReactivationDayTravelsAndFilesWrittenWithoutItStillImport) {
+    fill_every_table(*source);
+    exec(*source, "UPDATE customerServices SET reactivationDate = '2026-06-15';");
+    const json document = exported(*source);
+    ASSERT_EQ(document["data"]["customerServices"][0]["reactivationDate"], "2026-06-15");
+    ASSERT_TRUE(db_import_all(*target, document).ok());
+    EXPECT_EQ(column_texts(*target, "SELECT reactivationDate FROM customerServices"),
+              std::vector<std::string>{"2026-06-15"});
+
+    // A file from before the column: its subscriptions arrive with no reactivation day.
+    json older = document;
+    for (json& row : older["data"]["customerServices"]) row.erase("reactivationDate");
+    auto imported = db_import_all(*target, older);
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(imported.value()["recordCounts"]["customerServices"], document["data"]["customerServices"].size());
+    EXPECT_EQ(column_texts(*target, "SELECT ifnull(reactivationDate, '<null>') FROM customerServices"),
+              std::vector<std::string>{"<null>"});
+}
+
 TEST_F(ExportImportTest, SafetyCopyHoldsTheWriteAheadLogAndNeverReplacesAnEarlierOne) {
     insert_customers(*target, 1, 7, "in the log ");
     ASSERT_GT(fs::file_size(dir / "target" / "zelvora.sqlite-wal"), 0u);

@@ -130,6 +130,9 @@ TEST(InitDb, FreshFileGetsFullSchemaSeedsAndWal) {
         EXPECT_EQ(raw.text("SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid DESC LIMIT 1"), column);
         EXPECT_EQ(raw.text("SELECT type FROM pragma_table_info('" + table + "') ORDER BY cid DESC LIMIT 1"), "REAL");
     }
+    EXPECT_EQ(raw.text("SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || IFNULL(dflt_value, 'null') FROM "
+                       "pragma_table_info('customerServices') ORDER BY cid DESC LIMIT 1"),
+              "reactivationDate TEXT 0 null");
     // applied_at: UTC RFC 3339 with "+00:00".
     auto applied = raw.text("SELECT applied_at FROM schema_version");
     ASSERT_TRUE(applied);
@@ -277,14 +280,14 @@ class ColumnMigrationFailure : public ::testing::TestWithParam<ColumnMigration> 
 
 // An older table whose column differs from the wanted one only in letter case:
 // the exact-name check misses it and the engine refuses the duplicate.
-TEST_P(ColumnMigrationFailure, FirstFiveStopTheStartLastThreeAreLogged) {
+TEST_P(ColumnMigrationFailure, MoneyAndBillingColumnsStopTheStartOthersAreLogged) {
     const auto& c = GetParam();
     TempDir dir;
     const auto file = dir / "zelvora.sqlite";
     std::string variant = c.column;
     variant[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(variant[0])));
     std::string columns = "id TEXT PRIMARY KEY, customerId TEXT, status TEXT, dueDate TEXT, currencyCode TEXT, "
-                          "paymentId TEXT, obligationId TEXT, payableId TEXT";
+                          "paymentId TEXT, obligationId TEXT, payableId TEXT, serviceDefinitionId TEXT, endDate TEXT";
     for (const char* other : {"exchangeRate", "createdAt", "allocationDate"})
         if (c.column != other && !(c.table == "currencies")) columns += std::string(", ") + other + " TEXT";
     with_raw(file, "CREATE TABLE " + c.table + " (" + columns + ", " + variant + " TEXT);");
@@ -304,7 +307,7 @@ TEST_P(ColumnMigrationFailure, FirstFiveStopTheStartLastThreeAreLogged) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Eight, ColumnMigrationFailure,
+INSTANTIATE_TEST_SUITE_P(Each, ColumnMigrationFailure,
                          ::testing::Values(ColumnMigration{"currencies", "exchangeRateUsd", true},
                                            ColumnMigration{"financialObligations", "exchangeRate", true},
                                            ColumnMigration{"paymentsReceived", "exchangeRate", true},
@@ -312,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Eight, ColumnMigrationFailure,
                                            ColumnMigration{"paymentsMade", "exchangeRate", true},
                                            ColumnMigration{"paymentsMade", "createdAt", false},
                                            ColumnMigration{"paymentAllocations", "allocationDate", false},
-                                           ColumnMigration{"paymentAllocations", "createdAt", false}),
+                                           ColumnMigration{"paymentAllocations", "createdAt", false},
+                                           ColumnMigration{"customerServices", "reactivationDate", true}),
                          [](const auto& info) { return info.param.table + "_" + info.param.column; });
 
 TEST(InitDb, OlderTablesGainTheirMissingColumnsAtTheEnd) {
@@ -334,6 +338,24 @@ TEST(InitDb, OlderTablesGainTheirMissingColumnsAtTheEnd) {
               (std::vector<std::string>{"id", "payableId", "paymentDate", "amountMinor", "currencyCode",
                                         "paymentMethod", "referenceNumber", "notes", "exchangeRate", "createdAt"}));
     EXPECT_EQ(raw.integer("SELECT allocatedAmountMinor FROM paymentAllocations WHERE id = 'a1'"), 5);
+}
+
+TEST(InitDb, OlderSubscriptionsGainAnEmptyReactivationDay) {
+    TempDir dir;
+    const auto file = dir / "zelvora.sqlite";
+    with_raw(file,
+             "CREATE TABLE customerServices (id TEXT PRIMARY KEY, customerId TEXT NOT NULL, serviceDefinitionId TEXT "
+             "NOT NULL, title TEXT NOT NULL, orderDate TEXT NOT NULL, startDate TEXT NOT NULL, endDate TEXT, status "
+             "TEXT NOT NULL DEFAULT 'active', createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL);"
+             "INSERT INTO customerServices VALUES ('cs-1', 'c', 'd', 't', '2026-01-01', '2026-01-01', '2026-02-01', "
+             "'suspended', 'x', 'x');");
+    ASSERT_TRUE(testing::open_db(file));
+    RawDb raw(file);
+    EXPECT_EQ(raw.text("SELECT name FROM pragma_table_info('customerServices') ORDER BY cid DESC LIMIT 1"),
+              "reactivationDate");
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM customerServices WHERE id = 'cs-1' AND status = 'suspended' AND "
+                          "endDate = '2026-02-01' AND reactivationDate IS NULL"),
+              1);
 }
 
 TEST(AddColumnIfMissing, MissingTableFailsWithTheEnginesText) {

@@ -18,6 +18,7 @@ export const TABLE_COLUMNS = {
     'id', 'customerId', 'serviceDefinitionId', 'title', 'description', 'orderDate', 'startDate',
     'expectedDeliveryDate', 'endDate', 'status', 'renewalStatus', 'renewable', 'assignedEmployeeName',
     'requirements', 'agreementTerms', 'internalNotes', 'customFieldValues', 'createdAt', 'updatedAt', 'archivedAt',
+    'reactivationDate',
   ],
   serviceCycles: [
     'id', 'customerServiceId', 'cycleNumber', 'startDate', 'endDate', 'status', 'renewalDecision',

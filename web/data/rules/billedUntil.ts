@@ -1,0 +1,183 @@
+// What a subscription has billed: one date, its billed-until date, that the
+// periodic run, the renewal dialog, the dashboard, the reminders and the
+// forecast all read, so none of them keeps its own idea of which period is
+// paid for. Pure: it takes the store's lists and answers dates.
+import type { CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../types';
+import { utcMidnight } from './dates';
+import { addDuration } from './duration';
+
+export interface BillingPeriod {
+  value: number;
+  unit: 'day' | 'week' | 'month' | 'year';
+}
+
+const UNITS: ReadonlySet<string> = new Set(['day', 'week', 'month', 'year']);
+
+/**
+ * One period of a definition: its duration value (1 when empty, 0 or not a
+ * number) of its unit (a month when empty or unknown). A period never has
+ * zero length, or the same day could be billed over and over.
+ */
+export function billingPeriodOf(definition: Pick<ServiceDefinition, 'defaultDurationValue' | 'defaultDurationUnit'> | undefined): BillingPeriod {
+  const raw = Number(definition?.defaultDurationValue);
+  const unitText = String(definition?.defaultDurationUnit ?? '');
+  const unit = (UNITS.has(unitText) ? unitText : 'month') as BillingPeriod['unit'];
+  const value = Number.isFinite(raw) && raw > 0 ? raw : 1;
+  return { value: Math.trunc(unit === 'week' ? value * 7 : value) >= 1 ? value : 1, unit };
+}
+
+/** `date` plus `times` periods, YYYY-MM-DD. */
+export function addPeriods(date: string, period: BillingPeriod, times: number): string {
+  return addDuration(date, period.value * times, period.unit);
+}
+
+/** A calendar date the rules can count with (YYYY-MM-DD, a real day). */
+export function isCalendarDate(date: unknown): date is string {
+  return typeof date === 'string' && date.length === 10 && !Number.isNaN(utcMidnight(date));
+}
+
+/** Whether an obligation holds its period: any but a waived one, and a waived recurring one too. */
+export function occupiesPeriod(obligation: Pick<FinancialObligation, 'status' | 'type'>): boolean {
+  return obligation.status !== 'cancelled' || obligation.type === 'recurring';
+}
+
+function later(a: string, b: string): string {
+  return b > a ? b : a;
+}
+
+/**
+ * The last day of the period an obligation bills (exclusive): the latest of
+ * its due date, its issue date plus one period and the end of its cycle.
+ * A bill may fall due before its period is over; the period still runs its
+ * full length. '' when none of the three can be read.
+ */
+export function obligationPeriodEnd(
+  obligation: Pick<FinancialObligation, 'issueDate' | 'dueDate'>,
+  period: BillingPeriod,
+  cycleEnd?: string | null,
+): string {
+  let end = '';
+  if (isCalendarDate(obligation.dueDate)) end = obligation.dueDate;
+  if (isCalendarDate(obligation.issueDate)) end = later(end, addPeriods(obligation.issueDate, period, 1));
+  if (isCalendarDate(cycleEnd)) end = later(end, cycleEnd);
+  return end;
+}
+
+export interface SubscriptionBilling {
+  /** The end of the latest period billed; '' when nothing is billed. */
+  billedUntil: string;
+  /**
+   * Where the chain of periods is counted from: the next periods end `offset + k`
+   * periods after `anchor`. A bill from 31 January ends on the last day of
+   * February; counting from the anchor brings the next one back to 31 March.
+   */
+  anchor: string;
+  offset: number;
+  /** The unwaived obligation with the latest due date (on equal dates the first); it sets amount and currency. */
+  template?: FinancialObligation;
+}
+
+const NOTHING_BILLED: SubscriptionBilling = Object.freeze({ billedUntil: '', anchor: '', offset: 0 });
+
+/** The billing of one subscription from its own obligations. */
+export function subscriptionBilling(
+  period: BillingPeriod,
+  own: readonly FinancialObligation[],
+  cycleEndOf: (cycleId: string) => string | undefined,
+): SubscriptionBilling {
+  let template: FinancialObligation | undefined;
+  let billedUntil = '';
+  let anchor = '';
+  for (const obligation of own) {
+    if (obligation.status !== 'cancelled' && (!template || String(obligation.dueDate ?? '') > String(template.dueDate ?? ''))) {
+      template = obligation;
+    }
+    if (!occupiesPeriod(obligation)) continue;
+    const cycleId = obligation.serviceCycleId;
+    const end = obligationPeriodEnd(obligation, period, cycleId ? cycleEndOf(cycleId) : undefined);
+    if (end === '' || end < billedUntil) continue;
+    // An end reached by exactly one period from the issue date anchors the chain at that issue date.
+    const anchored = isCalendarDate(obligation.issueDate) && addPeriods(obligation.issueDate, period, 1) === end ? obligation.issueDate : '';
+    if (end > billedUntil) {
+      billedUntil = end;
+      anchor = anchored;
+    } else if (anchored > anchor) {
+      // Of two bills ending on one clamped month end, the later issue day keeps more of the month.
+      anchor = anchored;
+    }
+  }
+  if (billedUntil === '') return template ? { ...NOTHING_BILLED, template } : NOTHING_BILLED;
+  return anchor !== '' ? { billedUntil, anchor, offset: 1, template } : { billedUntil, anchor: billedUntil, offset: 0, template };
+}
+
+export interface BilledPeriod {
+  issueDate: string;
+  dueDate: string;
+}
+
+/**
+ * The next `count` periods to bill: from the billed-until date, or from the
+ * reactivation day when that is later (periods that began while the
+ * subscription was suspended are never billed). Empty when nothing was billed.
+ */
+export function nextPeriods(billing: SubscriptionBilling, period: BillingPeriod, count: number, reactivationDate?: string | null): BilledPeriod[] {
+  if (billing.billedUntil === '') return [];
+  let { anchor, offset } = billing;
+  if (isCalendarDate(reactivationDate) && reactivationDate > billing.billedUntil) {
+    anchor = reactivationDate;
+    offset = 0;
+  }
+  const periods: BilledPeriod[] = [];
+  for (let k = 1; k <= count; k++) {
+    periods.push({
+      issueDate: offset + k - 1 === 0 ? anchor : addPeriods(anchor, period, offset + k - 1),
+      dueDate: addPeriods(anchor, period, offset + k),
+    });
+  }
+  return periods;
+}
+
+export interface BillingLists {
+  customerServices: readonly Pick<CustomerService, 'id' | 'serviceDefinitionId'>[];
+  serviceDefinitions: readonly ServiceDefinition[];
+  financialObligations: readonly FinancialObligation[];
+  serviceCycles: readonly Pick<ServiceCycle, 'id' | 'endDate'>[];
+}
+
+export interface ServiceBilling extends SubscriptionBilling {
+  period: BillingPeriod;
+}
+
+/** Every subscription's billing, by subscription id, in one pass over each list. */
+export function billingByService(lists: BillingLists): Map<string, ServiceBilling> {
+  const definitions = new Map<string, ServiceDefinition>();
+  for (const definition of lists.serviceDefinitions) if (!definitions.has(definition.id)) definitions.set(definition.id, definition);
+  const cycleEnds = new Map<string, string>();
+  for (const cycle of lists.serviceCycles) if (!cycleEnds.has(cycle.id)) cycleEnds.set(cycle.id, cycle.endDate);
+  const byService = new Map<string, FinancialObligation[]>();
+  for (const obligation of lists.financialObligations) {
+    const key = obligation.customerServiceId;
+    if (!key) continue;
+    const list = byService.get(key);
+    if (list) list.push(obligation);
+    else byService.set(key, [obligation]);
+  }
+  const cycleEndOf = (id: string) => cycleEnds.get(id);
+  const answer = new Map<string, ServiceBilling>();
+  for (const service of lists.customerServices) {
+    if (answer.has(service.id)) continue;
+    const period = billingPeriodOf(definitions.get(service.serviceDefinitionId));
+    answer.set(service.id, { ...subscriptionBilling(period, byService.get(service.id) ?? [], cycleEndOf), period });
+  }
+  return answer;
+}
+
+/**
+ * When a subscription ends or renews: the later of its end date and its
+ * billed-until date. One without an end date has no end, however far it is billed.
+ */
+export function effectiveEndDate(service: Pick<CustomerService, 'endDate'>, billedUntil: string | undefined): string {
+  const end = typeof service.endDate === 'string' ? service.endDate : '';
+  if (end === '') return '';
+  return billedUntil && billedUntil > end ? billedUntil : end;
+}
