@@ -6,7 +6,7 @@
 
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { click, logInAsOwner, settleAndShoot, toastShown } from './pageActions.mjs';
+import { click, logInAsOwner, setPageClock, settleAndShoot, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -55,7 +55,18 @@ try {
     await driver.run('document.querySelector(\'[data-testid="list-receivables"]\').click(); return true;');
   });
 
+  await test('on the scenario\'s own day every subscription is billed beyond it: the run bills nothing', async () => {
+    await setPageClock(driver, '2026-12-17T10:00:00.000Z');
+    const count = query('SELECT COUNT(*) AS n FROM financialObligations')[0].n;
+    await click(driver, 'توليد فواتير التجديد الدورية');
+    await toastShown(driver, 'لا توجد اشتراكات متجددة تحتاج لتوليد فواتير جديدة');
+    assert(query('SELECT COUNT(*) AS n FROM financialObligations')[0].n === count, 'the run billed a period already billed');
+  });
+
   await test('the periodic run writes each due invoice once, and a second run writes none', async () => {
+    // Past the end of the scenario's running cycles, so their next periods have begun.
+    const today = '2027-01-05';
+    await setPageClock(driver, `${today}T10:00:00.000Z`);
     const before = query('SELECT id FROM financialObligations').map((r) => r.id);
     await click(driver, 'توليد فواتير التجديد الدورية');
     await toastShown(driver, 'فاتورة تجديد دورية بنجاح');
@@ -63,7 +74,6 @@ try {
     const created = query('SELECT * FROM financialObligations').filter((row) => !known.has(row.id));
     assert(created.length > 0, 'the scenario has subscriptions due for billing, yet nothing was written');
     const eligible = new Set(query(ELIGIBLE).map((r) => r.id));
-    const today = new Date().toISOString().slice(0, 10);
     const perService = new Map();
     for (const row of created) {
       assert(row.type === 'recurring' && row.status === 'pending', JSON.stringify(row));
@@ -78,6 +88,12 @@ try {
          AND status <> 'cancelled' AND id <> '${row.id}' ORDER BY dueDate DESC LIMIT 1`,
       );
       assert(template.amountMinor === row.amountMinor && template.currencyCode === row.currencyCode, `${row.id} copies ${JSON.stringify(template)}`);
+      // It starts where the cycles already billed end: never inside a billed period.
+      const [billed] = query(
+        `SELECT MAX(c.endDate) AS until FROM serviceCycles c JOIN financialObligations o ON o.serviceCycleId = c.id
+         WHERE o.customerServiceId = '${row.customerServiceId}' AND o.status <> 'cancelled'`,
+      );
+      assert(!billed.until || billed.until <= row.issueDate, `${row.id} starts ${row.issueDate}, inside a cycle billed until ${billed.until}`);
     }
     assert([...perService.values()].every((n) => n === 1), `one invoice per subscription: ${JSON.stringify([...perService])}`);
     const audits = query(`SELECT notes FROM auditLogs WHERE notes LIKE 'فاتورة دورية تلقائية: %'`);

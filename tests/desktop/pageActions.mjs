@@ -74,3 +74,22 @@ export async function resize(driver, width, height) {
   });
   await new Promise((r) => setTimeout(r, 300));
 }
+
+/**
+ * Moves the page's clock to `iso` (it keeps running from there), so a suite can
+ * live through months in minutes. Only the page's clock moves; the program's
+ * own timestamps stay real. A reload of the page brings the real clock back.
+ */
+export const setPageClock = (driver, iso) =>
+  driver.run(
+    `const Real = window.__realDate ?? Date;
+     window.__realDate = Real;
+     const offset = Date.parse(arguments[0]) - Real.now();
+     class Shifted extends Real {
+       constructor(...args) { super(...(args.length > 0 ? args : [Real.now() + offset])); }
+       static now() { return Real.now() + offset; }
+     }
+     window.Date = Shifted;
+     return new Date().toISOString();`,
+    iso,
+  );

@@ -265,3 +265,38 @@ test('one scan over services and obligations: services first, one counter, uniqu
   expect(new Set(made.map((n) => n.id.split('-')[1])).size).toBe(1);
   expect(result.logMessage).toBe('تم فحص التنبيهات بنجاح. العثور على 4 تنبيهات جديدة لم يتم إنشاؤها مسبقاً.');
 });
+
+describe('a subscription billed beyond its end date', () => {
+  const monthly = definition('def-m', { name: 'استضافة', defaultDurationValue: 1, defaultDurationUnit: 'month' });
+  const scan = (services: CustomerService[], obligations: FinancialObligation[], existing: NotificationInstance[] = []) =>
+    generateNotifications(CUSTOMERS, services, [monthly], obligations, DEFAULT_RULES, existing, TEMPLATES, [], []);
+  // Ended 5 days ago on paper, but the periodic run billed the month from 20 days ago on.
+  const subscription = service('s1', { serviceDefinitionId: 'def-m', title: 'نطاق', endDate: inDays(-5) });
+  const billedOn = obligation('o1', { customerId: 'c1', customerServiceId: 's1', type: 'recurring', status: 'paid', issueDate: inDays(-20), dueDate: inDays(-20) });
+
+  test('is not expired: it nears its end on the billed-until date (21 June), and is reminded of that date', () => {
+    const [made, ...rest] = scan([subscription], [billedOn]).newNotifications;
+    expect(rest).toEqual([]);
+    expect(made).toMatchObject({
+      uniqueKey: 'srv-s1-end-2025-06-21',
+      title: 'قرب انتهاء اشتراك: نطاق',
+      dueDate: '2025-06-21',
+      priority: 'normal',
+      message: 'عزيزنا العميل علي، خدمة (نطاق) تنتهي خلال 11 أيام (21/06/2025).',
+    });
+  });
+
+  test('without that bill it is expired, urgently', () => {
+    expect(scan([subscription], []).newNotifications[0]).toMatchObject({ title: 'انتهاء اشتراك: نطاق', priority: 'urgent', dueDate: inDays(-5) });
+  });
+});
+
+describe('placeholders of the message templates', () => {
+  test('a template the renderer does not fully know leaves the unknown ones out and reports them once', () => {
+    const templates = [template('tmpl-host-expiry', '{{serviceName}} due for renewal on {{renewalDate}}{{mystery}} {{mystery}}')];
+    const services = [service('s1', { title: 'نطاق', endDate: inDays(3) }), service('s2', { title: 'بريد', endDate: inDays(4) })];
+    const result = generateNotifications(CUSTOMERS, services, DEFINITIONS, [], DEFAULT_RULES, [], templates);
+    expect(result.newNotifications.map((n) => n.message)).toEqual([`نطاق due for renewal on ${inDays(3).split('-').reverse().join('/')} `, `بريد due for renewal on ${inDays(4).split('-').reverse().join('/')} `]);
+    expect(result.unknownPlaceholders).toEqual(['mystery']);
+  });
+});

@@ -11,10 +11,12 @@ import {
   type NotificationEntityType,
   type NotificationInstance,
   type NotificationRule,
+  type ServiceCycle,
   type ServiceDefinition,
 } from '../types';
+import { billingByService, effectiveEndDate } from './billedUntil';
 import { daysBetween, nowIso, todayUtc } from './dates';
-import { renderTemplate } from './templates';
+import { fillTemplate, type TemplateContext } from './templates';
 
 export const SERVICE_EXPIRY_WINDOW_DAYS = 30;
 export const OBLIGATION_DUE_WINDOW_DAYS = 3;
@@ -27,6 +29,8 @@ export const DEFAULT_OBLIGATION_MESSAGE =
 export interface NotificationScanResult {
   newNotifications: NotificationInstance[];
   logMessage: string;
+  /** Placeholders of the message templates the renderer did not know and left out, each once. */
+  unknownPlaceholders: string[];
 }
 
 export function serviceNotificationKey(service: Pick<CustomerService, 'id' | 'endDate'>): string {
@@ -71,6 +75,11 @@ type ReminderSubject = Pick<
   'entityType' | 'entityId' | 'entityLabel' | 'title' | 'message' | 'dueDate' | 'priority'
 >;
 
+/**
+ * The reminders due and not made yet. A subscription ends (and renews) on the
+ * later of its end date and its billed-until date, so one billed beyond its end
+ * is neither expired nor nearing its end until that date comes.
+ */
 export function generateNotifications(
   customers: readonly Customer[],
   customerServices: readonly CustomerService[],
@@ -80,8 +89,16 @@ export function generateNotifications(
   existing: readonly NotificationInstance[],
   templates: readonly MessageTemplate[],
   currencies: readonly Currency[] = [],
+  serviceCycles: readonly Pick<ServiceCycle, 'id' | 'endDate'>[] = [],
 ): NotificationScanResult {
   const today = todayUtc();
+  const unknownPlaceholders: string[] = [];
+  const render = (text: string, context: TemplateContext) => {
+    const filled = fillTemplate(text, context);
+    for (const name of filled.unknown) if (!unknownPlaceholders.includes(name)) unknownPlaceholders.push(name);
+    return filled.text;
+  };
+  const billing = billingByService({ customerServices, serviceDefinitions, financialObligations: obligations, serviceCycles });
   const now = nowIso();
   const time = nextIdTime();
   let counter = 0;
@@ -120,20 +137,21 @@ export function generateNotifications(
     const definition = definitionById.get(service.serviceDefinitionId);
     if (!customer || !definition) continue;
 
+    const endDate = effectiveEndDate(service, billing.get(service.id)?.billedUntil);
     // An end date that cannot be read counts as no known days.
-    const measured = service.endDate ? daysBetween(today, service.endDate) : NaN;
+    const measured = endDate ? daysBetween(today, endDate) : NaN;
     const days = Number.isNaN(measured) ? undefined : measured;
     const expired = service.status === 'expired' || (days !== undefined && days < 0);
     const nearing = !expired && days !== undefined && days >= 0 && days <= SERVICE_EXPIRY_WINDOW_DAYS;
     if (!expired && !nearing) continue;
 
-    const uniqueKey = serviceNotificationKey(service);
+    const uniqueKey = serviceNotificationKey({ id: service.id, endDate });
     if (keys.has(uniqueKey) || openServices.has(service.id)) continue;
 
     const rule = days !== undefined ? pickNotificationRule(rules, 'customer_service', days) : null;
-    const message = renderTemplate(messageFor(rule, templates, DEFAULT_SERVICE_MESSAGE), {
+    const message = render(messageFor(rule, templates, DEFAULT_SERVICE_MESSAGE), {
       customer,
-      service,
+      service: { ...service, endDate },
       serviceDef: definition,
       daysRemaining: days !== undefined ? Math.max(0, days) : undefined,
     });
@@ -143,7 +161,7 @@ export function generateNotifications(
       entityLabel: service.title,
       title: (expired ? 'انتهاء اشتراك: ' : 'قرب انتهاء اشتراك: ') + service.title,
       message,
-      dueDate: service.endDate ? service.endDate : today,
+      dueDate: endDate ? endDate : today,
       priority: expired ? 'urgent' : rule?.priority || 'normal',
     });
     openServices.add(service.id);
@@ -164,7 +182,7 @@ export function generateNotifications(
     const rule = pickNotificationRule(rules, 'financial_obligation', days);
     if (!rule && days > OBLIGATION_DUE_WINDOW_DAYS) continue;
 
-    const message = renderTemplate(messageFor(rule, templates, DEFAULT_OBLIGATION_MESSAGE), {
+    const message = render(messageFor(rule, templates, DEFAULT_OBLIGATION_MESSAGE), {
       customer,
       obligation,
       daysRemaining: days,
@@ -186,5 +204,6 @@ export function generateNotifications(
   return {
     newNotifications: made,
     logMessage: `تم فحص التنبيهات بنجاح. العثور على ${made.length} تنبيهات جديدة لم يتم إنشاؤها مسبقاً.`,
+    unknownPlaceholders,
   };
 }

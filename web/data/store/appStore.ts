@@ -5,7 +5,9 @@ import type { BackupStore } from '../backup/backupFile';
 import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
 import { markUnchanging } from '../rules/indexes';
+import { billingByService } from '../rules/billedUntil';
 import { generateNotifications } from '../rules/notifications';
+import { closingNote, staleReminders } from '../rules/reminderUpkeep';
 import type { RecordInput, StorageAdapter, WriteChange } from '../storage/adapter';
 import {
   BUSINESS_COLLECTIONS,
@@ -443,7 +445,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     let written = 0;
     try {
       await adapter.initialize();
-      const [customers, services, definitions, obligations, rules, instances, templates, currencies] = await Promise.all([
+      const [customers, services, definitions, obligations, rules, stored, templates, currencies, cycles, allocations] = await Promise.all([
         adapter.getAll('customers'),
         adapter.getAll('customerServices'),
         adapter.getAll('serviceDefinitions'),
@@ -452,8 +454,25 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
         adapter.getAll('notificationInstances'),
         adapter.getAll('messageTemplates'),
         adapter.getAll('currencies'),
+        adapter.getAll('serviceCycles'),
+        adapter.getAll('paymentAllocations'),
       ]);
-      const { newNotifications } = generateNotifications(
+      // Reminders whose debt is settled or whose subscription went on are archived first.
+      const billing = billingByService({ customerServices: services, serviceDefinitions: definitions, financialObligations: obligations, serviceCycles: cycles });
+      const stale = staleReminders(stored, {
+        customerServices: services,
+        financialObligations: obligations,
+        paymentAllocations: allocations,
+        billedUntil: (id) => billing.get(id)?.billedUntil,
+      });
+      for (const { id, reason } of stale) {
+        await adapter.update('notificationInstances', id, { status: 'cancelled' });
+        written += 1;
+        await logAudit('update', 'notificationInstances', id, stored.find((n) => n.id === id)?.title ?? id, closingNote(reason));
+      }
+      const closed = new Set(stale.map((entry) => entry.id));
+      const instances = closed.size === 0 ? stored : stored.map((n) => (closed.has(n.id) ? { ...n, status: 'cancelled' as const } : n));
+      const { newNotifications, unknownPlaceholders } = generateNotifications(
         customers.filter((customer) => customer.status === 'active'),
         services.filter((service) => SCANNED_SERVICE_STATUSES.has(service.status)),
         definitions,
@@ -462,14 +481,18 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
         instances,
         templates,
         currencies,
+        cycles,
       );
+      if (unknownPlaceholders.length > 0) {
+        console.warn('Message templates use placeholders that are left out:', unknownPlaceholders.map((name) => `{{${name}}}`).join(', '));
+      }
       for (const instance of newNotifications) {
         await adapter.create('notificationInstances', { ...instance } as RecordInput<'notificationInstances'>);
         written += 1;
         await logAudit('create', 'notificationInstances', instance.id, instance.title, T.SCAN_AUDIT_NOTE);
       }
       if (written > 0) {
-        if (!silent) toast(T.scanFoundText(written), 'info');
+        if (!silent) toast(newNotifications.length > 0 ? T.scanFoundText(newNotifications.length) : T.TEXT_SCAN_NOTHING_NEW, newNotifications.length > 0 ? 'info' : 'success');
         await reload(SCAN_WRITES);
       } else if (!silent) {
         toast(T.TEXT_SCAN_NOTHING_NEW, 'success');

@@ -226,6 +226,45 @@ describe('notification scan', () => {
     expect(h.store.getState().notificationInstances).toHaveLength(1);
   });
 
+  test('reminders of a debt since paid or waived, or of a subscription since renewed, are archived with an audit note', async () => {
+    const h = storeHarness(
+      scanData({
+        financialObligations: [
+          obligation('ob-due', { dueDate: inDays(2) }),
+          obligation('ob-settled', { dueDate: inDays(-2), status: 'partially_paid', amountMinor: 500 }),
+          obligation('ob-waived', { dueDate: inDays(-4), status: 'cancelled' }),
+        ],
+        paymentAllocations: [{ id: 'a1', paymentId: 'p1', obligationId: 'ob-settled', allocatedAmountMinor: 500 }],
+        notificationInstances: [
+          instance(`ob-ob-settled-due-${inDays(-2)}`, { id: 'n-settled', entityType: 'financial_obligation', entityId: 'ob-settled', dueDate: inDays(-2) }),
+          instance(`ob-ob-waived-due-${inDays(-4)}`, { id: 'n-waived', entityType: 'financial_obligation', entityId: 'ob-waived', dueDate: inDays(-4) }),
+          instance(`ob-ob-due-due-${inDays(2)}`, { id: 'n-due', entityType: 'financial_obligation', entityId: 'ob-due', dueDate: inDays(2) }),
+          // Reminded of an end 20 days ago; the subscription now ends in 10 days.
+          instance(`srv-cs-soon-end-${inDays(-20)}`, { id: 'n-renewed', entityId: 'cs-soon', dueDate: inDays(-20) }),
+        ],
+      }),
+    );
+    await h.ops.triggerNotificationScan(true);
+    const status = Object.fromEntries(h.adapter.rows('notificationInstances').map((n) => [n.id, n.status]));
+    expect(status).toMatchObject({ 'n-settled': 'cancelled', 'n-waived': 'cancelled', 'n-due': 'new', 'n-renewed': 'cancelled' });
+    const notes = h.adapter.rows('auditLogs').filter((a) => a.action === 'update').map((a) => [a.entityId, a.notes]);
+    expect(notes).toEqual([
+      ['n-settled', 'أرشفة تلقائية للتنبيه: المستحق مسدد بالكامل'],
+      ['n-waived', 'أرشفة تلقائية للتنبيه: المستحق معفى / ملغي'],
+      ['n-renewed', 'أرشفة تلقائية للتنبيه: الاشتراك جُدد أو فُوتر بعد تاريخ التنبيه'],
+    ]);
+    // With its old reminder archived, the renewed subscription is reminded of its new end.
+    expect(h.adapter.rows('notificationInstances').filter((n) => n.entityId === 'cs-soon' && n.status === 'new').map((n) => n.dueDate)).toEqual([inDays(10)]);
+  });
+
+  test('placeholders no rule of the renderer knows are logged by the scan', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const h = storeHarness(scanData({ messageTemplates: [template('tmpl-host-expiry', '{{serviceName}} {{renewalDate}} {{nonsense}}')] }));
+    await h.ops.triggerNotificationScan(true);
+    expect(warn).toHaveBeenCalledWith('Message templates use placeholders that are left out:', '{{nonsense}}');
+    expect(h.adapter.rows('notificationInstances').every((n) => !n.message.includes('{{'))).toBe(true);
+  });
+
   test('a failed scan does not block the next one', async () => {
     const h = storeHarness(scanData());
     h.adapter.failWhen({ op: 'getAll', collection: 'messageTemplates' }, 'locked');
