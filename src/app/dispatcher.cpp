@@ -23,6 +23,7 @@
 namespace zelvora::app {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
 // A command's answer as JSON text, or its error text.
@@ -166,7 +167,7 @@ Outcome restart_app(const Call& c) {
 
 Outcome open_external(const Call& c) {
     ZELVORA_TAKE(path, args::path(c.args, c.name, "path"));
-    return as_null(app::open_external(c.app, *path));
+    return as_null(app::open_external(c.app, *path, {c.state.data_dir, c.state.backup_dir}));
 }
 
 Outcome open_help(const Call& c) {
@@ -177,7 +178,12 @@ Outcome open_help(const Call& c) {
 Outcome save_text_file(const Call& c) {
     ZELVORA_TAKE(path, args::path(c.args, c.name, "path"));
     ZELVORA_TAKE(content, args::text(c.args, c.name, "content"));
-    return as_null(app::save_text_file(*path, *content));
+    SaveLimits limits{{c.state.data_dir, c.state.backup_dir}, {}};
+    const fs::path database_file = c.state.db ? c.state.db->path() : c.state.data_dir / db::DB_FILE_NAME;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        limits.files.push_back(database_file.string() + suffix);
+    }
+    return as_null(app::save_text_file(*path, *content, limits));
 }
 
 Outcome read_import_file(const Call& c) {

@@ -1,7 +1,9 @@
 #include "app/file_io.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,6 +46,27 @@ bool write_all(int fd, std::string_view content) {
     return true;
 }
 
+// Files of the kernel's own file systems (process and device information)
+// look regular but are generated as they are read.
+bool on_kernel_file_system(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case EFIVARFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
 fs::path resolve_link(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
@@ -76,7 +99,7 @@ Result<std::string> read_file_bytes(const fs::path& path, int* error_code, std::
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failed(errno);
     if (S_ISDIR(info.st_mode)) return failed(EISDIR);
-    if (!S_ISREG(info.st_mode)) {
+    if (!S_ISREG(info.st_mode) || on_kernel_file_system(fd.get())) {
         if (error_code) *error_code = EINVAL;
         return fail("not a regular file");
     }

@@ -13,8 +13,9 @@ namespace zelvora::app {
 
 // Reads every byte of a regular file. On failure the error is the system's
 // text and, when given, `error_code` receives errno (0 on success). Anything
-// but a regular file (a pipe, a device) is refused without waiting on it, and
-// so is a file longer than `max_bytes`.
+// but a regular file (a pipe, a device, a file of the kernel's /proc or /sys
+// file systems) is refused without waiting on it, and so is a file longer
+// than `max_bytes`.
 Result<std::string> read_file_bytes(const std::filesystem::path& path, int* error_code = nullptr,
                                     std::uint64_t max_bytes = UINT64_MAX);
 

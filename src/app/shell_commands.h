@@ -13,7 +13,12 @@
 namespace zelvora::app {
 
 // Hands the target to the system's handler; a launch failure is reported.
-Result<void> open_external(AppHandle& app, const std::string& target);
+// Only web ("http://", "https://"), "mailto:", "tel:" and "whatsapp:" links
+// go, and folders, ".sqlite" and ".json" files that lie (links followed) in
+// `own_folders`, the program's data and backup folders; anything else (other
+// schemes, programs, launchers, other places) is refused before the system
+// sees it.
+Result<void> open_external(AppHandle& app, const std::string& target, const std::vector<std::filesystem::path>& own_folders);
 
 // A help page name is one plain file name: not empty, no "..", no path or
 // wildcard characters.

@@ -1,21 +1,59 @@
 #include "app/text_files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
 #include "app/file_io.h"
+#include "app/path_rules.h"
 #include "app/text_encoding.h"
 #include "common/utf8.h"
 
 namespace zelvora::app {
+namespace fs = std::filesystem;
 
-Result<void> save_text_file(const std::string& path, const std::string& content) {
-    auto written = write_file_atomically(path, content);
+namespace {
+
+// True when `resolved` is one of `files` under any name (a hard link too).
+bool is_one_of(const fs::path& resolved, const std::vector<fs::path>& files) {
+    struct stat target {};
+    if (::stat(resolved.c_str(), &target) != 0) return false;
+    return std::any_of(files.begin(), files.end(), [&](const fs::path& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino;
+    });
+}
+
+}  // namespace
+
+Result<void> save_text_file(const std::string& path, const std::string& content, const SaveLimits& limits) {
+    const auto target = resolve_links(path);
+    if (target) {
+        if (lies_in(*target, limits.folders) || is_one_of(*target, limits.files)) {
+            return fail("لا يمكن الحفظ في " + path +
+                        ": هذا المكان مخصص لقاعدة بيانات زلفورا ونسخها الاحتياطية. اختر مجلداً آخر لحفظ الملف.");
+        }
+        struct stat info {};
+        if (::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            return fail("لا يمكن الحفظ في " + path + ": هذا ليس ملفاً عادياً. اختر اسماً آخر للملف.");
+        }
+    }
+    auto written = write_file_atomically(target ? *target : fs::path(path), content);
     if (!written) return fail("Failed to write file " + path + ": " + written.error());
     return {};
 }
 
 Result<std::string> read_import_file(const std::string& path) {
+    // Pseudo files of the kernel read like text (the environment, memory maps)
+    // but are nobody's contacts.
+    if (const auto resolved = resolve_links(path); resolved && is_system_path(*resolved)) {
+        std::error_code ec;
+        if (fs::is_regular_file(*resolved, ec)) {
+            return fail("تعذر قراءة الملف '" + path + "': هذا ملف من ملفات النظام وليس ملف جهات اتصال");
+        }
+    }
     auto read = read_file_bytes(path, nullptr, kMaxImportFileBytes);
     if (!read) return fail("تعذر قراءة الملف '" + path + "': " + read.error());
     std::string_view bytes = read.value();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 
@@ -16,11 +17,20 @@ inline constexpr const char* kProductsCacheFileName = "products-cache.json";
 // Largest file read_import_file takes: far above any contacts file.
 inline constexpr std::uint64_t kMaxImportFileBytes = 64ull * 1024 * 1024;
 
-// Writes `content` as the whole file at `path` (created or replaced).
-Result<void> save_text_file(const std::string& path, const std::string& content);
+// What a saved text may never replace or land in.
+struct SaveLimits {
+    std::vector<std::filesystem::path> folders;  // the data and backup folders
+    std::vector<std::filesystem::path> files;    // the database and its companion files
+};
+
+// Writes `content` as the whole file at `path` (created or replaced). Refused,
+// links followed, inside the limits' folders, over one of their files under
+// another name, and over anything that is not a regular file or a folder.
+Result<void> save_text_file(const std::string& path, const std::string& content, const SaveLimits& limits);
 
 // The file's text: UTF-8 (a leading mark dropped), else windows-1256.
-// UTF-16 files, marked or not, are refused.
+// UTF-16 files, marked or not, are refused, and so is anything under /proc,
+// /sys and /dev.
 Result<std::string> read_import_file(const std::string& path);
 
 Result<void> save_products_cache(const std::filesystem::path& data_dir, const std::string& json);

@@ -24,13 +24,14 @@ constexpr long kManifestTimeoutSeconds = 30;
 
 Settings settings_from_config(const config::AppConfig& config) {
     return Settings{config.updater.endpoints, config.updater.allow_plain_http, config.updater.public_key,
-                    config.version};
+                    config.version, kMaxPackageBytes};
 }
 
 Result<std::optional<Update>> check(const Settings& settings) {
     auto current = parse_version(settings.current_version);
     if (!current) return fail("The running version is not a semantic version: " + settings.current_version);
     HttpOptions options = http_options(settings, kManifestTimeoutSeconds);
+    options.max_body_bytes = kMaxManifestBytes;
     for (const auto& endpoint : settings.endpoints)
         if (!url_allowed(endpoint, options)) return fail(kInsecureEndpointError);
 
@@ -65,7 +66,9 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const Settings&
             emit({DownloadEvent::Kind::Progress, std::nullopt, length});
         },
     };
-    auto result = http_get(update.download_url, http_options(settings, 0), sink);
+    HttpOptions options = http_options(settings, 0);
+    options.max_body_bytes = settings.max_package_bytes;
+    auto result = http_get(update.download_url, options, sink);
     if (!result) return fail("Could not download the update: " + result.error());
     emit({DownloadEvent::Kind::Finished, std::nullopt, 0});
     return package;
@@ -73,8 +76,13 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const Settings&
 
 Result<void> install(const Update& update, std::span<const std::uint8_t> package, const Settings& settings,
                      const std::filesystem::path& target) {
-    auto verified = verify_package(package, update.signature, settings.public_key);
-    if (!verified) return verified;
+    auto verified = verified_signature(package, update.signature, settings.public_key);
+    if (!verified) return std::move(verified).take_error();
+    if (auto bound = check_trusted_comment(verified.value().trusted_comment, update.version,
+                                           url_file_name(update.download_url));
+        !bound) {
+        return bound;
+    }
     return replace_program_file(package, target);
 }
 

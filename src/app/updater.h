@@ -22,11 +22,20 @@ struct AppConfig;
 
 namespace zelvora::app::updater {
 
+// A manifest is a few hundred bytes of JSON; anything near this is not one.
+inline constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
+// The package is the program file (a few MB stripped, some 40 MB with debug
+// information) and is held in memory whole until its signature is checked:
+// room for a build several times larger, while a hostile server cannot make
+// the download fill memory or disk.
+inline constexpr std::uint64_t kMaxPackageBytes = 256ull * 1024 * 1024;
+
 struct Settings {
     std::vector<std::string> endpoints;  // manifest URLs, tried in this order
     bool allow_plain_http = false;       // otherwise only https is used
     std::string public_key;              // base64 of the minisign public-key file
     std::string current_version;         // the running version, a semantic version
+    std::uint64_t max_package_bytes = kMaxPackageBytes;
 };
 
 // The compiled-in updater settings, compared against the configuration's version.
@@ -64,7 +73,9 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const Settings&
                                            const DownloadListener& listener);
 
 // Verifies `package` against the update's signature and the configured key,
-// then replaces `target`; a package that does not verify changes nothing.
+// and that the signature's trusted comment names the offered version and the
+// package's file name, then replaces `target`; a package that does not verify
+// changes nothing.
 Result<void> install(const Update& update, std::span<const std::uint8_t> package, const Settings& settings,
                      const std::filesystem::path& target);
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include <curl/curl.h>
 
@@ -27,9 +28,19 @@ void global_init_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+std::string too_large_text(const std::string& url, std::uint64_t limit) {
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    const std::string size = limit % kMegabyte == 0 ? std::to_string(limit / kMegabyte) + " MB"
+                                                    : std::to_string(limit) + " bytes";
+    return "The answer from " + url + " is larger than the " + size + " allowed";
+}
+
 struct Transfer {
     CURL* curl = nullptr;
     const BodySink* sink = nullptr;
+    std::string url;
+    std::uint64_t max_bytes = 0;
+    std::uint64_t received = 0;
     bool started = false;
     std::string callback_error;
 
@@ -37,6 +48,8 @@ struct Transfer {
         started = true;
         curl_off_t length = -1;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+        if (max_bytes > 0 && length > 0 && static_cast<std::uint64_t>(length) > max_bytes)
+            throw std::runtime_error(too_large_text(url, max_bytes));
         if (sink->started)
             sink->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
                                       : std::nullopt);
@@ -49,6 +62,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     // Exceptions must not cross libcurl's frames: stop the transfer instead.
     try {
         if (!transfer->started) transfer->start();
+        transfer->received += length;
+        if (transfer->max_bytes > 0 && transfer->received > transfer->max_bytes)
+            throw std::runtime_error(too_large_text(transfer->url, transfer->max_bytes));
         if (transfer->sink->chunk) transfer->sink->chunk(data, length);
     } catch (const std::exception& e) {
         transfer->callback_error = e.what();
@@ -83,6 +99,8 @@ Result<void> http_get(const std::string& url, const HttpOptions& options, const 
     Transfer transfer;
     transfer.curl = curl.get();
     transfer.sink = &sink;
+    transfer.url = url;
+    transfer.max_bytes = options.max_body_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
     const char* protocols = options.allow_plain_http ? "http,https" : "https";
     CURL* c = curl.get();
@@ -102,12 +120,16 @@ Result<void> http_get(const std::string& url, const HttpOptions& options, const 
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stall_timeout_seconds);
     if (!options.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+    // Refused on the announced length before any of the body is read.
+    if (options.max_body_bytes > 0)
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body_bytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
 
     CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
         if (!transfer.callback_error.empty()) return fail(transfer.callback_error);
+        if (code == CURLE_FILESIZE_EXCEEDED) return fail(too_large_text(url, options.max_body_bytes));
         if (code == CURLE_HTTP_RETURNED_ERROR) {
             long status = 0;
             curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -20,6 +20,7 @@ struct HttpOptions {
     long connect_timeout_seconds = 15;
     long total_timeout_seconds = 0;   // 0: no limit on the whole transfer
     long stall_timeout_seconds = 60;  // abort when nothing arrives for this long
+    std::uint64_t max_body_bytes = 0;  // 0: no limit; otherwise a longer body fails
 };
 
 // Whether the URL's scheme may be used under these options.
@@ -32,7 +33,9 @@ struct BodySink {
     std::function<void(const char* data, std::size_t length)> chunk;
 };
 
-// GET `url`; a final status outside 2xx is a failure.
+// GET `url`; a final status outside 2xx is a failure, and so is a body longer
+// than `max_body_bytes`: refused as soon as the server announces its length,
+// stopped once that many bytes have arrived otherwise.
 Result<void> http_get(const std::string& url, const HttpOptions& options, const BodySink& sink);
 
 Result<std::string> http_get_text(const std::string& url, const HttpOptions& options);

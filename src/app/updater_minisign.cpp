@@ -128,8 +128,8 @@ Result<void> verify_signature(std::span<const std::uint8_t> data, const Minisign
     return {};
 }
 
-Result<void> verify_package(std::span<const std::uint8_t> data, std::string_view signature_base64,
-                            std::string_view public_key_setting) {
+Result<MinisignSignature> verified_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                                             std::string_view public_key_setting) {
     auto key = parse_public_key_setting(public_key_setting);
     if (!key) return std::move(key).take_error();
     if (trim(signature_base64).empty()) return fail("The update carries no signature");
@@ -138,7 +138,73 @@ Result<void> verify_package(std::span<const std::uint8_t> data, std::string_view
     auto signature = parse_signature_file(
         std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
     if (!signature) return std::move(signature).take_error();
-    return verify_signature(data, signature.value(), key.value());
+    if (auto verified = verify_signature(data, signature.value(), key.value()); !verified) {
+        return std::move(verified).take_error();
+    }
+    return signature;
+}
+
+Result<void> verify_package(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                            std::string_view public_key_setting) {
+    auto verified = verified_signature(data, signature_base64, public_key_setting);
+    if (!verified) return std::move(verified).take_error();
+    return {};
+}
+
+Result<void> check_trusted_comment(std::string_view comment, std::string_view version, std::string_view file_name) {
+    std::optional<std::string_view> signed_version, signed_file;
+    for (std::string_view rest = comment; !rest.empty();) {
+        const std::size_t tab = rest.find('\t');
+        const std::string_view field = rest.substr(0, tab);
+        rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+        const std::size_t colon = field.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = field.substr(0, colon), value = field.substr(colon + 1);
+        // A field given twice could be read one way here and another elsewhere.
+        if ((key == "version" && signed_version) || (key == "file" && signed_file)) {
+            return fail("The update signature's trusted comment names its " + std::string(key) + " twice");
+        }
+        if (key == "version") signed_version = value;
+        if (key == "file") signed_file = value;
+    }
+    if (!signed_version) {
+        return fail("The update signature's trusted comment names no version; expected version:" +
+                    std::string(version));
+    }
+    if (*signed_version != version) {
+        return fail("The update package is signed for version " + std::string(*signed_version) +
+                    ", not the offered " + std::string(version));
+    }
+    if (!signed_file) {
+        return fail("The update signature's trusted comment names no file; expected file:" + std::string(file_name));
+    }
+    if (*signed_file != file_name) {
+        return fail("The update package is signed as file " + std::string(*signed_file) + ", not the offered " +
+                    std::string(file_name));
+    }
+    return {};
+}
+
+std::string url_file_name(std::string_view url) {
+    url = url.substr(0, url.find_first_of("?#"));
+    const std::size_t slash = url.rfind('/');
+    const std::string_view segment = slash == std::string_view::npos ? url : url.substr(slash + 1);
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string name;
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] == '%' && i + 2 < segment.size() && hex(segment[i + 1]) >= 0 && hex(segment[i + 2]) >= 0) {
+            name += static_cast<char>(hex(segment[i + 1]) * 16 + hex(segment[i + 2]));
+            i += 2;
+        } else {
+            name += segment[i];
+        }
+    }
+    return name;
 }
 
 }  // namespace zelvora::app::updater

@@ -45,4 +45,19 @@ Result<void> verify_signature(std::span<const std::uint8_t> data, const Minisign
 Result<void> verify_package(std::span<const std::uint8_t> data, std::string_view signature_base64,
                             std::string_view public_key_setting);
 
+// The same, answering the verified signature (its trusted comment may be trusted).
+Result<MinisignSignature> verified_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                                             std::string_view public_key_setting);
+
+// A release's trusted comment is tab-separated "key:value" fields, for example
+// "timestamp:1767225600<TAB>file:zelvora-1.4.0<TAB>version:1.4.0". Checked only
+// after the comment's signature verified: "version" must be exactly the
+// offered version and "file" the package's file name, so a properly signed
+// older package cannot be offered as a newer one.
+Result<void> check_trusted_comment(std::string_view comment, std::string_view version, std::string_view file_name);
+
+// The file name a download URL ends in: its last path segment, without query
+// or fragment, with %XX escapes decoded.
+std::string url_file_name(std::string_view url);
+
 }  // namespace zelvora::app::updater

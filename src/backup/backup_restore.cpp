@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "backup/backup_copies.h"
+#include "backup/copy_layout.h"
 #include "backup/sqlite_file.h"
 #include "common/os_error.h"
 #include "common/text.h"
@@ -53,6 +54,22 @@ std::optional<fs::path> confined_backup_file(const fs::path& backup_dir, const s
     if (!fs::is_regular_file(*file, ec)) return std::nullopt;
     if (file->parent_path() != *folder || file->extension() != ".sqlite") return std::nullopt;
     return file;
+}
+
+// SQLite takes an empty or very short file for an empty database; a copy of
+// ours starts with the file header and holds at least one whole page.
+bool has_database_header(const fs::path& file) {
+    constexpr std::string_view kMagic("SQLite format 3\0", 16);
+    constexpr std::uintmax_t kSmallestPage = 512;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size < kSmallestPage) return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    char head[16];
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return got == static_cast<ssize_t>(sizeof head) && std::string_view(head, sizeof head) == kMagic;
 }
 
 // True when `inner` lies below `outer` (both canonical).
@@ -166,12 +183,52 @@ Result<std::vector<std::pair<std::string, std::vector<std::string>>>> reference_
     return tables;
 }
 
+// What a copy must share with the live database for its pages to be usable
+// there: SQLite fixes a connection's text encoding once, and the online
+// backup cannot change the page size of a database in WAL mode.
+struct FileFormat {
+    std::string encoding;
+    std::int64_t page_size = 0;
+};
+
+Result<FileFormat> file_format(sqlite3* db) {
+    auto encoding = db::Statement::prepare(db, "PRAGMA encoding");
+    if (!encoding) return std::move(encoding).take_error();
+    if (encoding.value().step() != SQLITE_ROW) return fail(db::last_error(db));
+    const unsigned char* text = sqlite3_column_text(encoding.value().get(), 0);
+    FileFormat format;
+    format.encoding = text ? reinterpret_cast<const char*>(text) : "";
+    auto page_size = db::query_int(db, "PRAGMA page_size");
+    if (!page_size) return std::move(page_size).take_error();
+    format.page_size = page_size.value();
+    return format;
+}
+
+Result<FileFormat> live_format(db::Database& db) {
+    auto guard = db.lock();
+    if (!guard) return fail("Failed to acquire db lock: " + guard.error());
+    auto format = file_format(guard.value().handle());
+    if (!format) return fail("Failed to read the database's format: " + format.error());
+    return format;
+}
+
 // Refuses, before anything changes, a file that is not a sound database of ours.
-Result<void> probe_backup(sqlite3* source) {
+Result<void> probe_backup(sqlite3* source, const FileFormat& live) {
     // A bare "SELECT 1" never reads the file; counting the schema does.
     auto probe = db::query_int(source, "SELECT 1 WHERE (SELECT COUNT(*) FROM sqlite_master) >= 0");
     if (!probe) return fail("Backup file failed SELECT 1 check: " + probe.error());
     if (probe.value() != 1) return fail("Backup file integrity probe returned unexpected result");
+
+    auto format = file_format(source);
+    if (!format) return fail("Backup file failed SELECT 1 check: " + format.error());
+    if (format.value().encoding != live.encoding) {
+        return fail("Backup file cannot be restored: its text encoding is " + format.value().encoding +
+                    ", the database's is " + live.encoding);
+    }
+    if (format.value().page_size != live.page_size) {
+        return fail("Backup file cannot be restored: its pages are " + std::to_string(format.value().page_size) +
+                    " bytes, the database's are " + std::to_string(live.page_size));
+    }
 
     auto integrity = integrity_check(source);
     if (!integrity) return fail("Backup file failed integrity check: " + integrity.error());
@@ -190,6 +247,10 @@ Result<void> probe_backup(sqlite3* source) {
     auto extras = db::query_int(source, "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')");
     if (!extras) return fail("Backup file failed SELECT 1 check: " + extras.error());
     if (extras.value() > 0) return fail("Backup file is not a Zelvora database: it holds triggers or views");
+    auto virtual_tables =
+        db::query_int(source, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL%'");
+    if (!virtual_tables) return fail("Backup file failed SELECT 1 check: " + virtual_tables.error());
+    if (virtual_tables.value() > 0) return fail("Backup file is not a Zelvora database: it holds virtual tables");
 
     auto reference = reference_columns();
     if (!reference) return std::move(reference).take_error();
@@ -203,17 +264,51 @@ Result<void> probe_backup(sqlite3* source) {
             }
         }
     }
+    if (auto layout = check_copy_layout(source); !layout) {
+        return fail("Backup file is not a Zelvora database: " + layout.error());
+    }
     return {};
 }
 
-// Puts the safety copy back after a restore that left a damaged database.
-void put_back_safety_copy(sqlite3* live, const fs::path& safety_copy) {
-    auto source = ReadOnlyConnection::open(safety_copy);
-    if (!source) return;
-    if (auto copied = copy_pages_into(live, source.value().get()); !copied) {
-        db::logger()->error("Putting back {} after a failed restore failed: {}", safety_copy.string(),
-                            copied.error());
+// The copy into the live database and the checks that it opens as at a start.
+Result<void> copy_and_check(sqlite3* live, sqlite3* source) {
+    try {
+        if (auto copied = copy_pages_into(live, source); !copied) return copied;
+
+        auto integrity = integrity_check(live);
+        if (!integrity) return fail("integrity_check query failed: " + integrity.error());
+        if (integrity.value() != "ok") return fail("Post-restore integrity check FAILED: " + integrity.value());
+
+        // The same set-up as a start (an older copy lacks columns added since):
+        // what fails here would stop the next start.
+        if (auto prepared = db::prepare_schema(live); !prepared) {
+            return fail("The restored database cannot be opened (" + prepared.error() + ")");
+        }
+        return {};
+    } catch (const std::exception& e) {
+        return fail(std::string("Restore failed: ") + e.what());
     }
+}
+
+// Puts the safety copy back after a restore that failed once the live pages
+// were touched; answers the note added to the failure's text.
+std::string put_back_safety_copy(sqlite3* live, const fs::path& safety_copy) {
+    std::string problem;
+    try {
+        auto source = ReadOnlyConnection::open(safety_copy);
+        if (!source) {
+            problem = source.error();
+        } else if (auto copied = copy_pages_into(live, source.value().get()); !copied) {
+            problem = copied.error();
+        } else if (auto integrity = integrity_check(live); !integrity || integrity.value() != "ok") {
+            problem = "integrity check: " + (integrity ? integrity.value() : integrity.error());
+        }
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (problem.empty()) return "; the previous database was put back";
+    db::logger()->error("Putting back {} after a failed restore failed: {}", safety_copy.string(), problem);
+    return "; putting the previous database back failed (" + problem + "), it is kept at " + safety_copy.string();
 }
 
 }  // namespace
@@ -235,6 +330,7 @@ Result<BackupVerification> verify_backup(const fs::path& backup_dir, const std::
 
         auto connection = ReadOnlyConnection::open(*file);
         if (!connection) return fail("Cannot open backup file: " + connection.error());
+        if (!has_database_header(*file)) return fail("PRAGMA integrity_check failed: file is not a database");
         sqlite3* db = connection.value().get();
 
         auto integrity = integrity_check(db);
@@ -280,7 +376,11 @@ Result<std::string> detail::restore_backup_with_hook(db::Database& db, const fs:
         // safety copy: the rotation that follows it may move this very file.
         auto source = ReadOnlyConnection::open(*file);
         if (!source) return fail("Cannot open backup file as SQLite database: " + source.error());
-        if (auto probed = probe_backup(source.value().get()); !probed) return std::move(probed).take_error();
+        auto live_is = live_format(db);
+        if (!live_is) return std::move(live_is).take_error();
+        if (auto probed = probe_backup(source.value().get(), live_is.value()); !probed) {
+            return std::move(probed).take_error();
+        }
 
         auto safety = create_auto_backup_tagged(db, backup_dir, kRestoreVersionTag, kRestoreSafetyKeep,
                                                 /*never_collide=*/true);
@@ -296,21 +396,10 @@ Result<std::string> detail::restore_backup_with_hook(db::Database& db, const fs:
 
         (void)db::execute_script(live, "PRAGMA wal_checkpoint(TRUNCATE);");
 
-        if (auto copied = copy_pages_into(live, source.value().get()); !copied) return std::move(copied).take_error();
-
-        auto integrity = integrity_check(live);
-        if (!integrity) return fail("integrity_check query failed: " + integrity.error());
-        if (integrity.value() != "ok") {
-            put_back_safety_copy(live, fs::path(safety_path));
-            return fail("Post-restore integrity check FAILED: " + integrity.value());
-        }
-
-        // The same set-up as a start (an older copy lacks columns added since):
-        // what fails here would stop the next start, so the old database goes back.
-        if (auto prepared = db::prepare_schema(live); !prepared) {
-            put_back_safety_copy(live, fs::path(safety_path));
-            return fail("The restored database cannot be opened (" + prepared.error() +
-                        "); the previous database was put back");
+        // From here on the live pages may have changed: every failure puts the
+        // safety copy back, and nothing escapes while the lock is held.
+        if (auto done = copy_and_check(live, source.value().get()); !done) {
+            return fail(done.error() + put_back_safety_copy(live, fs::path(safety_path)));
         }
         return "Database restored successfully from " + backup_path + ". Safety backup: " + safety_path;
     } catch (const std::exception& e) {

@@ -42,14 +42,7 @@ Result<void> add_column_if_missing(sqlite3* db, std::string_view table, std::str
 
 namespace {
 
-struct Migration {
-    const char* table;
-    const char* column;
-    const char* type;
-    bool fatal;
-};
-
-constexpr Migration kColumnMigrations[] = {
+constexpr ColumnMigration kColumnMigrations[] = {
     {"currencies", "exchangeRateUsd", "REAL", true},
     {"financialObligations", "exchangeRate", "REAL", true},
     {"paymentsReceived", "exchangeRate", "REAL", true},
@@ -63,6 +56,8 @@ constexpr Migration kColumnMigrations[] = {
 };
 
 }  // namespace
+
+std::span<const ColumnMigration> column_migrations() { return kColumnMigrations; }
 
 bool added_by_migration(std::string_view table, std::string_view column) {
     for (const auto& m : kColumnMigrations) {

@@ -1,6 +1,7 @@
 #pragma once
 // The schema's creation text, the column migrations and the seed rows, run by init_db.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,17 @@ std::string_view schema_indexes_sql();
 // Adds `column` of `type` to `table` unless a column of exactly that name exists.
 Result<void> add_column_if_missing(sqlite3* db, std::string_view table, std::string_view column,
                                    std::string_view type);
+
+// One add-column migration: `column` of `type` added to `table` when missing.
+struct ColumnMigration {
+    std::string_view table;
+    std::string_view column;
+    std::string_view type;
+    bool fatal;  // a failure stops the set-up; otherwise it is logged and ignored
+};
+
+// The add-column migrations in the order they run.
+std::span<const ColumnMigration> column_migrations();
 
 // True for a column that the add-column migrations add to an older file.
 bool added_by_migration(std::string_view table, std::string_view column);

@@ -32,11 +32,15 @@ export const UPDATER_PUBLIC_KEY_SETTING = Buffer.from(
   `untrusted comment: minisign public key 5A454C564F524131\n${Buffer.concat([Buffer.from('Ed'), UPDATER_KEY_ID, updater.publicKey]).toString('base64')}\n`,
 ).toString('base64');
 
-/** Base64 of a prehashed minisign signature file of `data`, as a release manifest carries it. */
-export function minisignSignature(data) {
+/**
+ * Base64 of a prehashed minisign signature file of `data`, as a release manifest
+ * carries it; its trusted comment names the package's file and version, as the
+ * program requires.
+ */
+export function minisignSignature(data, { file, version }) {
   const digest = createHash('blake2b512').update(data).digest();
   const signature = sign(null, digest, updater.privateKey);
-  const trusted = 'timestamp:1767225600\tfile:zelvora';
+  const trusted = `timestamp:1767225600\tfile:${file}\tversion:${version}`;
   const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), updater.privateKey);
   const file =
     'untrusted comment: signature from minisign secret key\n' +

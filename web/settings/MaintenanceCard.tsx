@@ -37,7 +37,7 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
       else showToast('تم تصدير النسخة الاحتياطية بنجاح! احتفظ بملف الـ JSON في مكان آمن.', 'success');
     } catch (failure) {
       console.error('Backup export failed', failure);
-      showToast('فشل تصدير ملف النسخة الاحتياطية.', 'error');
+      showToast(formatErrorMessage(failure, 'فشل تصدير ملف النسخة الاحتياطية'), 'error');
     } finally {
       setExporting(false);
     }

@@ -206,6 +206,25 @@ describe('in a plain browser', () => {
     }
   });
 
+  it('an export the host refuses to save shows its Arabic refusal and can be tried again', async () => {
+    const refusal = 'لا يمكن الحفظ في /d/Backups/x.json: هذا المكان مخصص لقاعدة بيانات زلفورا ونسخها الاحتياطية. اختر مجلداً آخر لحفظ الملف.';
+    const exportBackup = vi.fn(async () => '{"appName":"Zelvora"}');
+    const fake = createFakeHost((cmd) => {
+      if (cmd === 'save_text_file') throw refusal;
+      return null;
+    });
+    fake.dialogAnswers.save = '/d/Backups/x.json';
+    fake.install();
+    try {
+      const { toasts } = mount(new MemoryAdapter({ users: [OWNER] }), { exportBackup });
+      await act(async () => fireEvent.click(screen.getByTestId('export-json')));
+      await waitFor(() => expect(toasts.shown).toEqual([[refusal, 'error']]));
+      expect((screen.getByTestId('export-json') as HTMLButtonElement).disabled).toBe(false);
+    } finally {
+      fake.uninstall();
+    }
+  });
+
   it('a reset that fails adds nothing to the store toast and stays at its last step', async () => {
     const clearDemoDataAndStartFresh = vi.fn(async () => false);
     const { toasts } = mount(new MemoryAdapter({ users: [OWNER] }), { clearDemoDataAndStartFresh });

@@ -6,6 +6,7 @@ import {
   ExitConfirmDialog,
   TEXT_BACKUP_CREATED,
   TEXT_BACKUP_FAILED,
+  TEXT_NOT_EXITED,
   TEXT_BACKUP_SAVED_AT,
   TEXT_EXPORT_CANCELLED,
 } from './ExitConfirmDialog';
@@ -84,6 +85,20 @@ describe('inside the desktop host', () => {
     const { toasts } = show(exportBackup ? { exportBackup } : {});
     await act(async () => fireEvent.click(screen.getByText(BACKUP)));
     await waitFor(() => expect(toasts).toEqual([[TEXT_BACKUP_FAILED, 'error']]));
+    expect(commands()).not.toContain('exit_app');
+    expect(screen.getByText(BACKUP)).toHaveProperty('disabled', false);
+  });
+
+  it('a save the host refuses in Arabic shows that refusal and does not exit', async () => {
+    const refusal = 'لا يمكن الحفظ في /d/Data/zelvora.sqlite: هذا المكان مخصص لقاعدة بيانات زلفورا ونسخها الاحتياطية. اختر مجلداً آخر لحفظ الملف.';
+    host.dialogAnswers.save = '/d/Data/zelvora.sqlite';
+    host.answer((cmd) => {
+      if (cmd === 'save_text_file') throw refusal;
+      return null;
+    });
+    const { toasts } = show({});
+    await act(async () => fireEvent.click(screen.getByText(BACKUP)));
+    await waitFor(() => expect(toasts).toEqual([[`${refusal} ${TEXT_NOT_EXITED}`, 'error']]));
     expect(commands()).not.toContain('exit_app');
     expect(screen.getByText(BACKUP)).toHaveProperty('disabled', false);
   });

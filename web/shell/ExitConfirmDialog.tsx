@@ -7,11 +7,13 @@ import { useApp } from '../data/store/useApp';
 import { DialogFrame } from '../kit';
 import { useToast } from '../data/toast/toastContext';
 import { backupFileName, saveBackupFile } from './helpers/backupFile';
+import { arabicMessageOf } from './helpers/errorMessage';
 
 export const TEXT_EXPORT_CANCELLED = 'تم إلغاء التصدير — ما زلت داخل التطبيق.';
 export const TEXT_BACKUP_SAVED_AT = 'تم حفظ النسخة الاحتياطية في: ';
 export const TEXT_BACKUP_CREATED = 'تم إنشاء النسخة الاحتياطية بنجاح.';
 export const TEXT_BACKUP_FAILED = 'تعذر إنشاء النسخة الاحتياطية، لم يتم الخروج.';
+export const TEXT_NOT_EXITED = 'لم يتم الخروج.';
 
 /** Ends the program: `exit_app` in the desktop host (it takes the automatic copy), else closes the window. */
 export async function exitApplication(): Promise<void> {
@@ -51,7 +53,9 @@ export function ExitConfirmDialog({ allowBackup, onClose }: ExitConfirmDialogPro
       saved = true;
     } catch (failure) {
       console.warn('[ExitConfirmDialog] backup before exit failed:', failure);
-      showToast(TEXT_BACKUP_FAILED, 'error');
+      // A refusal worded for the user (a save into the program's own folders) says what to do.
+      const reason = arabicMessageOf(failure);
+      showToast(reason ? `${reason} ${TEXT_NOT_EXITED}` : TEXT_BACKUP_FAILED, 'error');
     } finally {
       setBackingUp(false);
     }

@@ -124,7 +124,7 @@ TEST(SaveTextFileTest, ReplacesALongerFileWhole) {
     const fs::path file = dir / "backup.json";
     write_bytes(file, std::string(10000, 'x'));
     ::chmod(file.c_str(), 0640);
-    ASSERT_TRUE(save_text_file(file.string(), "{\"a\":\"ب\"}"));
+    ASSERT_TRUE(save_text_file(file.string(), "{\"a\":\"ب\"}", SaveLimits{}));
     EXPECT_EQ(read_file(file), "{\"a\":\"ب\"}");
     struct stat info {};
     ::stat(file.c_str(), &info);
@@ -136,7 +136,7 @@ TEST(SaveTextFileTest, ReplacesALongerFileWhole) {
 TEST(SaveTextFileTest, CreatesTheFileWithExactBytes) {
     TempDir dir;
     const fs::path file = dir / "new.txt";
-    ASSERT_TRUE(save_text_file(file.string(), std::string("a\r\nb\0c", 6)));
+    ASSERT_TRUE(save_text_file(file.string(), std::string("a\r\nb\0c", 6), SaveLimits{}));
     EXPECT_EQ(read_file(file), std::string("a\r\nb\0c", 6));
 }
 
@@ -144,7 +144,7 @@ TEST(SaveTextFileTest, WritesThroughASymbolicLink) {
     TempDir dir;
     write_bytes(dir / "real.json", "old");
     fs::create_symlink(dir / "real.json", dir / "link.json");
-    ASSERT_TRUE(save_text_file((dir / "link.json").string(), "new"));
+    ASSERT_TRUE(save_text_file((dir / "link.json").string(), "new", SaveLimits{}));
     EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
     EXPECT_EQ(read_file(dir / "real.json"), "new");
 }
@@ -152,19 +152,19 @@ TEST(SaveTextFileTest, WritesThroughASymbolicLink) {
 TEST(SaveTextFileTest, FailuresNameThePathAndLeaveTheOldFile) {
     TempDir dir;
     const std::string in_missing_folder = (dir / "missing" / "out.json").string();
-    auto saved = save_text_file(in_missing_folder, "x");
+    auto saved = save_text_file(in_missing_folder, "x", SaveLimits{});
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Failed to write file " + in_missing_folder + ": No such file or directory");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 
-    saved = save_text_file(dir.path().string(), "x");
+    saved = save_text_file(dir.path().string(), "x", SaveLimits{});
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Failed to write file " + dir.path().string() + ": Is a directory");
 
     if (::geteuid() != 0) {  // root writes anywhere
         write_bytes(dir / "locked" / "kept.json", "earlier");
         fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-        saved = save_text_file((dir / "locked" / "kept.json").string(), "later");
+        saved = save_text_file((dir / "locked" / "kept.json").string(), "later", SaveLimits{});
         ASSERT_FALSE(saved);
         EXPECT_TRUE(saved.error().starts_with("Failed to write file ")) << saved.error();
         EXPECT_EQ(read_file(dir / "locked" / "kept.json"), "earlier");

@@ -276,6 +276,114 @@ TEST_F(InstallTarget, TamperedPackageOnTheServerIsNotInstalled) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// What a manifest may claim about a properly signed package, and what the
+// signature's trusted comment says: an older package offered as newer, a
+// package offered under another file name, a comment that names neither.
+struct BindingCase {
+    const char* name;
+    std::string offered_version;
+    std::string package_path;
+    std::string trusted_comment;
+    std::string error;  // empty: installed
+};
+
+void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
+
+class OfferBinding : public InstallTarget, public ::testing::WithParamInterface<BindingCase> {};
+
+TEST_P(OfferBinding, OnlyThePackageSignedForTheOfferIsInstalled) {
+    const BindingCase& c = GetParam();
+    TestSigner::SignOptions options;
+    options.trusted_comment = c.trusted_comment;
+    nlohmann::json offer = manifest(c.offered_version);
+    offer["platforms"]["linux-x86_64"] = {{"url", server.url(c.package_path)},
+                                          {"signature", testing::to_base64(signer.signature_file(package, options))}};
+    server.route(kManifestPath, {200, offer.dump()});
+    server.route(c.package_path, {200, package});
+
+    Update update = offered_update();
+    EXPECT_EQ(update.version, c.offered_version);
+    auto installed = download_and_install(update, settings, nullptr, target);
+    if (c.error.empty()) {
+        ASSERT_TRUE(installed.ok()) << installed.error();
+        EXPECT_EQ(read_file(target), package);
+        return;
+    }
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error(), c.error);
+    EXPECT_EQ(read_file(target), "old program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrustedComment, OfferBinding,
+    ::testing::Values(
+        BindingCase{"OlderPackageOfferedAsNewer", "9.9.0", "/zelvora/zelvora-1.0.0",
+                    "timestamp:1767225600\tfile:zelvora-1.0.0\tversion:1.0.0",
+                    "The update package is signed for version 1.0.0, not the offered 9.9.0"},
+        BindingCase{"SameVersionOtherFile", "9.9.0", "/zelvora/zelvora-9.9.0",
+                    "timestamp:1767225600\tfile:zelvora-1.0.0\tversion:9.9.0",
+                    "The update package is signed as file zelvora-1.0.0, not the offered zelvora-9.9.0"},
+        BindingCase{"CommentWithoutVersion", "9.9.0", "/zelvora/zelvora-9.9.0", "timestamp:1767225600\tfile:zelvora-9.9.0",
+                    "The update signature's trusted comment names no version; expected version:9.9.0"},
+        BindingCase{"CommentWithoutFile", "9.9.0", "/zelvora/zelvora-9.9.0", "timestamp:1767225600\tversion:9.9.0",
+                    "The update signature's trusted comment names no file; expected file:zelvora-9.9.0"},
+        BindingCase{"VersionNamedTwice", "9.9.0", "/zelvora/zelvora-9.9.0",
+                    "version:1.0.0\tfile:zelvora-9.9.0\tversion:9.9.0",
+                    "The update signature's trusted comment names its version twice"},
+        BindingCase{"VersionPrefixOnly", "9.9.0", "/zelvora/zelvora-9.9.0",
+                    "timestamp:1767225600\tfile:zelvora-9.9.0\tversion:9.9.0-rc.1",
+                    "The update package is signed for version 9.9.0-rc.1, not the offered 9.9.0"},
+        BindingCase{"SignedForTheOffer", "9.9.0", "/zelvora/zelvora%209.9.0?channel=stable",
+                    "timestamp:1767225600\tfile:zelvora 9.9.0\tversion:9.9.0\thashed", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdaterOverHttp, OversizedManifestIsNotReadAndTheNextEndpointAnswers) {
+    serve_release();
+    nlohmann::json huge = manifest("9.0.0");
+    huge["notes"] = std::string(kMaxManifestBytes, 'x');
+    server.route("/announced/latest.json", {200, huge.dump()});
+    server.route("/unannounced/latest.json", {200, huge.dump(), false});
+    settings.endpoints = {server.url("/announced/latest.json"), server.url("/unannounced/latest.json"),
+                          server.url(kManifestPath)};
+    auto found = check(settings);
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_TRUE(found.value().has_value());
+    EXPECT_EQ(found.value()->version, "1.4.0");
+
+    settings.endpoints = {server.url("/unannounced/latest.json")};
+    found = check(settings);
+    ASSERT_FALSE(found.ok());
+    EXPECT_EQ(found.error(), "Could not fetch a valid release JSON from the remote");
+}
+
+TEST_F(UpdaterOverHttp, PackageAnnouncedAboveTheLimitIsRefusedBeforeItsBody) {
+    serve_release();
+    Update update = offered_update();
+    server.route(kPackagePath, {200, package, true, kMaxPackageBytes + 1});
+    RecordedEvents recorded;
+    auto downloaded = download(update, settings, recorded.listener());
+    ASSERT_FALSE(downloaded.ok());
+    EXPECT_EQ(downloaded.error(),
+              "Could not download the update: The answer from " + server.url(kPackagePath) +
+                  " is larger than the 256 MB allowed");
+    EXPECT_EQ(recorded.progress_total(), 0u);
+    for (const auto& e : recorded.events) EXPECT_NE(e.kind, DownloadEvent::Kind::Finished);
+}
+
+TEST_F(UpdaterOverHttp, PackageWithoutLengthIsStoppedOncePastTheLimit) {
+    serve_release("1.4.0", /*send_length=*/false);
+    Update update = offered_update();
+    settings.max_package_bytes = 64 * 1024;
+    RecordedEvents recorded;
+    auto downloaded = download(update, settings, recorded.listener());
+    ASSERT_FALSE(downloaded.ok());
+    EXPECT_EQ(downloaded.error(), "Could not download the update: The answer from " + server.url(kPackagePath) +
+                                      " is larger than the 65536 bytes allowed");
+    EXPECT_LE(recorded.progress_total(), settings.max_package_bytes);
+    for (const auto& e : recorded.events) EXPECT_NE(e.kind, DownloadEvent::Kind::Finished);
+}
+
 TEST_F(InstallTarget, MissingPublicKeyRefusesTheInstall) {
     serve_release();
     Update update = offered_update();

@@ -57,7 +57,8 @@ public:
 
     struct SignOptions {
         bool prehashed = true;
-        std::string trusted_comment = "timestamp:1767225600\tfile:zelvora";
+        // As the release process writes it: the package's file name and version.
+        std::string trusted_comment = "timestamp:1767225600\tfile:zelvora-1.4.0\tversion:1.4.0";
         std::optional<KeyId> claimed_key_id;  // written instead of the real identifier
     };
 
@@ -96,6 +97,7 @@ public:
         int status = 200;
         std::string body;
         bool send_length = true;  // otherwise the body ends when the connection closes
+        std::optional<std::uint64_t> announced_length = std::nullopt;  // sent instead of the body's real length
     };
 
     TestHttpServer() {
@@ -166,7 +168,8 @@ private:
         }
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                            (response.status == 200 ? "OK" : "Not Found") + "\r\nConnection: close\r\n";
-        if (response.send_length) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        if (response.send_length)
+            head += "Content-Length: " + std::to_string(response.announced_length.value_or(response.body.size())) + "\r\n";
         head += "\r\n";
         send_all(client, head);
         // Several writes, so the client sees the body in more than one chunk.

@@ -1,6 +1,7 @@
 #include "backup/backup_copies.h"
 
 #include <ctime>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -185,23 +186,30 @@ TEST_F(BackupCopiesTest, ManualCopyHoldsEverythingCommittedIncludingTheWriteAhea
     EXPECT_EQ(folder_names(backups), std::vector<std::string>{copy.filename().string()});
 }
 
-// Runs `make` twice within one second (retrying across a second boundary).
+// Runs `make` twice within one second into a folder of its own, retrying in
+// a fresh folder when the two calls fall into different seconds.
+struct TwoCopies {
+    std::unique_ptr<TempDir> folder;
+    Result<std::string> first;
+    Result<std::string> second;
+};
+
 template <class Make>
-std::pair<Result<std::string>, Result<std::string>> twice_in_one_second(const Make& make) {
+TwoCopies twice_in_one_second(const Make& make) {
     for (;;) {
+        auto folder = std::make_unique<TempDir>();
         const std::string before = backup_timestamp();
-        auto first = make();
-        auto second = make();
-        if (backup_timestamp() == before) return {std::move(first), std::move(second)};
+        auto first = make(folder->path());
+        auto second = make(folder->path());
+        if (backup_timestamp() == before) return {std::move(folder), std::move(first), std::move(second)};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
 TEST_F(BackupCopiesTest, SecondCopyInTheSameSecondIsRefusedAndTheFirstKept) {
     for (bool automatic : {false, true}) {
-        TempDir folder;
-        auto [first, second] = twice_in_one_second([&] {
-            return automatic ? create_auto_backup(*database, folder.path(), 0) : create_backup(*database, folder.path());
+        auto [folder, first, second] = twice_in_one_second([&](const fs::path& into) {
+            return automatic ? create_auto_backup(*database, into, 0) : create_backup(*database, into);
         });
         ASSERT_TRUE(first.ok()) << first.error();
         ASSERT_FALSE(second.ok());
@@ -209,7 +217,7 @@ TEST_F(BackupCopiesTest, SecondCopyInTheSameSecondIsRefusedAndTheFirstKept) {
                                             : "VACUUM INTO failed: output file already exists");
         RawConnection raw(first.value(), SQLITE_OPEN_READONLY);
         EXPECT_EQ(column_texts(raw.handle, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-        EXPECT_EQ(folder_names(folder.path()).size(), 1u);
+        EXPECT_EQ(folder_names(folder->path()).size(), 1u);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "backup/backup_copies.h"
 #include "backup/tests/backup_test_support.h"
+#include "db/schema.h"
 
 namespace zelvora::backup {
 namespace {
@@ -87,6 +88,17 @@ TEST_F(RestoreTest, VerifyingATextFileReportsTheEnginesRefusal) {
     EXPECT_EQ(verified.error(), "PRAGMA integrity_check failed: file is not a database");
 }
 
+TEST_F(RestoreTest, VerifyingAnEmptyOrShortFileReportsItIsNotADatabase) {
+    const std::string header("SQLite format 3\0", 16);
+    for (const std::string& content : {std::string(), std::string("x"), std::string("\n"), header,
+                                       header + std::string(495, '\0')}) {
+        write_file(backups / "short.sqlite", content);
+        auto verified = verify_backup(backups, (backups / "short.sqlite").string());
+        ASSERT_FALSE(verified.ok()) << content.size() << " bytes";
+        EXPECT_EQ(verified.error(), "PRAGMA integrity_check failed: file is not a database");
+    }
+}
+
 // Paths the archive commands must not open: each answers "not found".
 std::vector<std::string> foreign_paths(const fs::path& root, const fs::path& backups, const fs::path& live) {
     fs::create_directories(root / "elsewhere");
@@ -143,6 +155,27 @@ constexpr const char* kCustomersWithoutCode =
     "INSERT INTO customers SELECT id, name, mobile, createdAt, updatedAt FROM customers_old;"
     "DROP TABLE customers_old;";
 
+// Rebuilds `table` in a copy from its own creation text with `from` replaced
+// by `to`, keeping its rows.
+void redefine_table(const RawConnection& raw, const std::string& table, const std::string& from,
+                    const std::string& to) {
+    std::string sql = column_texts(raw.handle, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'").at(0);
+    const auto at = sql.find(from);
+    ASSERT_NE(at, std::string::npos) << sql;
+    sql.replace(at, from.size(), to);
+    raw.exec("ALTER TABLE " + table + " RENAME TO old_" + table + ";" + sql + ";INSERT INTO " + table +
+             " SELECT * FROM old_" + table + "; DROP TABLE old_" + table + ";");
+}
+
+// A database file in UTF-16 laid out as the program lays out its own.
+void make_utf16_database(const fs::path& file) {
+    RawConnection raw(file);
+    raw.exec("PRAGMA encoding = 'UTF-16le';");
+    ASSERT_TRUE(db::prepare_schema(raw.handle).ok());
+    raw.exec("INSERT INTO customers (id, customerCode, name, mobile, createdAt, updatedAt) "
+             "VALUES ('u16', 'U1', 'utf-16 customer', '+963', '2026-01-01', '2026-01-01');");
+}
+
 struct RefusedCase {
     std::string label;
     std::string expected;
@@ -178,6 +211,65 @@ protected:
             RawConnection raw(file);
             raw.exec("CREATE VIEW everyone AS SELECT * FROM customers;");
         }
+        if (label == "utf16") make_utf16_database(file);
+        if (label == "pagesize") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("PRAGMA page_size = 8192; VACUUM;");
+        }
+        if (label == "check") {
+            // Every name shorter than 1000 characters would be refused from then on.
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("DELETE FROM customers;");
+            redefine_table(raw, "customers", "name TEXT NOT NULL,", "name TEXT NOT NULL CHECK(length(name) > 1000),");
+        }
+        if (label == "default") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            redefine_table(raw, "customers", "DEFAULT 'active'", "DEFAULT 'archived'");
+        }
+        if (label == "type") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            redefine_table(raw, "financialObligations", "amountMinor INTEGER", "amountMinor TEXT");
+        }
+        if (label == "collation") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            redefine_table(raw, "users", "name TEXT NOT NULL", "name TEXT NOT NULL COLLATE NOCASE");
+        }
+        if (label == "extracolumn") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("ALTER TABLE tasks ADD COLUMN owner TEXT NOT NULL DEFAULT 'x';");
+        }
+        if (label == "strict") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            redefine_table(raw, "serviceCategories", "createdAt TEXT NOT NULL\n)", "createdAt TEXT NOT NULL\n) STRICT");
+        }
+        if (label == "migrated_wrongly") {
+            // A column the migrations add, present with another type.
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("ALTER TABLE currencies DROP COLUMN exchangeRateUsd; ALTER TABLE currencies ADD COLUMN exchangeRateUsd TEXT;");
+        }
+        if (label == "uniqueindex") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("CREATE UNIQUE INDEX one_per_mobile ON customers(mobile);");
+        }
+        if (label == "redefinedindex") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("DROP INDEX idx_tasks_status; CREATE UNIQUE INDEX idx_tasks_status ON tasks(status);");
+        }
+        if (label == "virtual") {
+            make_copy(label + ".sqlite");
+            RawConnection raw(file);
+            raw.exec("CREATE VIRTUAL TABLE notes_search USING fts4(body);");
+        }
         if (label == "damaged") {
             make_copy(label + ".sqlite");
             RawConnection raw(file);
@@ -210,7 +302,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"columns", "Backup file is not a Zelvora database: table 'customers' has no column 'customerCode'"},
                       RefusedCase{"trigger", "Backup file is not a Zelvora database: it holds triggers or views"},
                       RefusedCase{"view", "Backup file is not a Zelvora database: it holds triggers or views"},
-                      RefusedCase{"damaged", "Backup file failed integrity check: "}),
+                      RefusedCase{"damaged", "Backup file failed integrity check: "},
+                      RefusedCase{"utf16", "Backup file cannot be restored: its text encoding is UTF-16le, the database's is UTF-8"},
+                      RefusedCase{"pagesize", "Backup file cannot be restored: its pages are 8192 bytes, the database's are 4096"},
+                      RefusedCase{"check", "Backup file is not a Zelvora database: table 'customers' is defined differently from the program's own"},
+                      RefusedCase{"default", "Backup file is not a Zelvora database: table 'customers' is defined differently from the program's own"},
+                      RefusedCase{"type", "Backup file is not a Zelvora database: table 'financialObligations' is defined differently from the program's own"},
+                      RefusedCase{"collation", "Backup file is not a Zelvora database: table 'users' is defined differently from the program's own"},
+                      RefusedCase{"extracolumn", "Backup file is not a Zelvora database: table 'tasks' is defined differently from the program's own"},
+                      RefusedCase{"strict", "Backup file is not a Zelvora database: table 'serviceCategories' is defined differently from the program's own"},
+                      RefusedCase{"migrated_wrongly", "Backup file is not a Zelvora database: table 'currencies' is defined differently from the program's own"},
+                      RefusedCase{"uniqueindex", "Backup file is not a Zelvora database: table 'customers' has an index the program does not make: 'one_per_mobile'"},
+                      RefusedCase{"redefinedindex", "Backup file is not a Zelvora database: index 'idx_tasks_status' is defined differently from the program's own"},
+                      RefusedCase{"virtual", "Backup file is not a Zelvora database: it holds virtual tables"}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(RestoreTest, RestoringARealCopyBringsItsDataBackAndLeavesOneSafetyCopy) {
@@ -247,6 +351,67 @@ TEST_F(RestoreTest, RestoredOlderCopyGainsTheCurrentColumns) {
     const auto columns = column_texts(*database, "SELECT name FROM pragma_table_info('currencies')");
     EXPECT_EQ(columns.back(), "exchangeRateUsd");
     EXPECT_EQ(column_texts(*database, "SELECT name FROM pragma_table_info('paymentAllocations')").back(), "createdAt");
+}
+
+TEST_F(RestoreTest, CopyInTheFirstLayoutIsBroughtToTodaysLayout) {
+    // The first layout: the creation text alone, before any column migration
+    // and before some indexes existed, written with other spacing and quoting.
+    const fs::path copy = backups / "first.sqlite";
+    {
+        RawConnection raw(copy);
+        std::string tables(db::schema_tables_sql());
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"CREATE TABLE IF NOT EXISTS customers (", "create table \"customers\"("},
+                 {"    referenceNumber TEXT,\n    notes TEXT,\n    createdAt TEXT\n", "    referenceNumber TEXT,\n    notes TEXT\n"},
+                 {"    allocatedAmountMinor INTEGER NOT NULL,\n    allocationDate TEXT,\n    createdAt TEXT\n",
+                  "    allocatedAmountMinor INTEGER NOT NULL -- amounts in minor units\n"}}) {
+            const auto at = tables.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            tables.replace(at, from.size(), to);
+        }
+        raw.exec(tables);
+        raw.exec("CREATE INDEX idx_tasks_status ON tasks (status);");
+        raw.exec("INSERT INTO customers (id, customerCode, name, mobile, createdAt, updatedAt) "
+                 "VALUES ('old-1', 'O1', 'from the first layout', '+963', '2024-01-01', '2024-01-01');"
+                 "INSERT INTO paymentAllocations (id, paymentId, obligationId, allocatedAmountMinor) VALUES ('a1', 'p1', 'o1', 5);"
+                 "INSERT INTO schema_version VALUES (1, '2024-01-01');");
+    }
+    auto restored = restore_backup(*database, backups, copy.string());
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(customer_names(), std::vector<std::string>{"from the first layout"});
+    EXPECT_EQ(column_texts(*database, "SELECT name FROM pragma_table_info('paymentAllocations')").back(), "createdAt");
+    EXPECT_EQ(column_texts(*database, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"),
+              std::vector<std::string>{"32"});
+    // And a new customer can be written.
+    insert_customers(*database, 500, 1, "new ");
+    EXPECT_EQ(customer_names().size(), 2u);
+}
+
+TEST_F(RestoreTest, CopyThatBecomesUtf16AfterItsCheckIsPutBackAndTheConnectionWorks) {
+    const std::string copy = make_copy("Zelvora_2026-03-14_093005_v1.2.0.sqlite");
+    exec(*database, "UPDATE customers SET name = 'current ' || id;");
+    const auto current = customer_names();
+    const fs::path utf16 = dir / "utf16.sqlite";
+    make_utf16_database(utf16);
+
+    // Written over in place after the checks, as a copy being replaced meanwhile would be.
+    auto restored = detail::restore_backup_with_hook(*database, backups, copy, [&] {
+        std::string bytes = read_file(utf16);
+        bytes[27] = static_cast<char>(bytes[27] + 1);  // the change counter: open connections re-read
+        std::ofstream out(copy, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+        out << bytes;
+    });
+    ASSERT_FALSE(restored.ok());
+    EXPECT_TRUE(restored.error().starts_with("integrity_check query failed: ")) << restored.error();
+    EXPECT_TRUE(restored.error().ends_with("; the previous database was put back")) << restored.error();
+    EXPECT_EQ(customer_names(), current);
+    insert_customers(*database, 500, 1, "later ");
+    EXPECT_EQ(customer_names().size(), current.size() + 1);
+
+    database.reset();
+    database = open_database(data / "zelvora.sqlite");
+    EXPECT_EQ(customer_names().size(), current.size() + 1);
+    EXPECT_EQ(customer_names().front(), current.front());
 }
 
 TEST_F(RestoreTest, SafetyRotationKeepsTwentyAndMayMoveTheCopyBeingRestored) {

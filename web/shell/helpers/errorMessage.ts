@@ -10,6 +10,12 @@ export function messageOf(error: unknown): string {
   return '';
 }
 
+/** The failure's own text when it is Arabic (a refusal the host worded for the user), else undefined. */
+export function arabicMessageOf(error: unknown): string | undefined {
+  const message = messageOf(error);
+  return ARABIC_LETTER.test(message) ? message : undefined;
+}
+
 export function formatErrorMessage(error: unknown, fallback: string): string {
   const message = messageOf(error);
   if (message === '') return fallback;
