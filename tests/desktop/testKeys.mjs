@@ -37,10 +37,10 @@ export const UPDATER_PUBLIC_KEY_SETTING = Buffer.from(
  * carries it; its trusted comment names the package's file and version, as the
  * program requires.
  */
-export function minisignSignature(data, { file, version }) {
+export function minisignSignature(data, { fileName, version }) {
   const digest = createHash('blake2b512').update(data).digest();
   const signature = sign(null, digest, updater.privateKey);
-  const trusted = `timestamp:1767225600\tfile:${file}\tversion:${version}`;
+  const trusted = `timestamp:1767225600\tfile:${fileName}\tversion:${version}`;
   const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), updater.privateKey);
   const file =
     'untrusted comment: signature from minisign secret key\n' +

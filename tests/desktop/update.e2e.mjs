@@ -42,7 +42,7 @@ async function releaseServer() {
           version: OFFERED,
           notes: 'تحسينات في التقارير\nإصلاحات في النسخ الاحتياطي',
           pub_date: '2026-12-01T10:00:00Z',
-          platforms: { 'linux-x86_64': { url: `http://localhost:${MANIFEST_PORT}/zelvora/package`, signature: minisignSignature(release.signed, { file: 'package', version: OFFERED }) } },
+          platforms: { 'linux-x86_64': { url: `http://localhost:${MANIFEST_PORT}/zelvora/package`, signature: minisignSignature(release.signed, { fileName: 'package', version: OFFERED }) } },
         }),
       );
       return;
