@@ -2,6 +2,7 @@
 // confirmed write runs; optionally a word the user must type first.
 import type { ReactNode } from 'react';
 import { Dialog } from './Dialog';
+import { Form } from './Field';
 import { INPUT, BUTTON_DANGER, BUTTON_QUIET } from './styles';
 
 /** A typed word counts when it matches once surrounding blanks are dropped. */
@@ -69,16 +70,18 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
   const held = running || props.confirmDisabled === true || (typed !== undefined && !isTypedWord(typed.value, typed.word));
   return (
     <Dialog title={props.title} testId={props.testId} tone={props.tone ?? 'danger'} width={props.width} busy={running} onClose={props.onCancel}>
-      <div className="text-sm leading-7 text-slate-700">{props.children}</div>
-      {typed && <TypedWordField {...typed} disabled={running} />}
-      <div className="mt-5 flex flex-wrap justify-end gap-2">
-        <button type="button" className={BUTTON_QUIET} disabled={running} onClick={props.onCancel}>
-          {props.cancelLabel ?? 'إلغاء'}
-        </button>
-        <button type="button" data-testid={props.confirmTestId} className={props.confirmClass ?? BUTTON_DANGER} disabled={held} onClick={props.onConfirm}>
-          {running ? props.runningLabel : props.confirmLabel}
-        </button>
-      </div>
+      <Form onSubmit={() => !held && props.onConfirm()}>
+        <div className="text-sm leading-7 text-slate-700">{props.children}</div>
+        {typed && <TypedWordField {...typed} disabled={running} />}
+        <div className="mt-5 flex flex-wrap justify-end gap-2">
+          <button type="button" className={BUTTON_QUIET} disabled={running} onClick={props.onCancel}>
+            {props.cancelLabel ?? 'إلغاء'}
+          </button>
+          <button type="submit" data-testid={props.confirmTestId} className={props.confirmClass ?? BUTTON_DANGER} disabled={held}>
+            {running ? props.runningLabel : props.confirmLabel}
+          </button>
+        </div>
+      </Form>
     </Dialog>
   );
 }

@@ -1,8 +1,9 @@
 // The one dialog of the interface: a box over the dimmed window. `DialogFrame`
 // is the bare box (panels draw their own heading); `Dialog` adds the title and,
-// when asked, the closing "×".
+// when asked, the closing "×". Both follow the keyboard rules of dialogFocus.
 import { motion } from 'motion/react';
-import { useId, type ReactNode } from 'react';
+import { useId, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { openDialog } from './dialogFocus';
 
 export interface DialogFrameProps {
   /** The accessible name, when no visible title names the box. */
@@ -16,23 +17,37 @@ export interface DialogFrameProps {
   backdrop?: string;
   /** Width, shape and padding of the box. */
   boxClass: string;
-  /** A click on the dimmed area outside the box. */
-  onDismiss?: () => void;
+  /** Escape, and the closing "×" of a titled dialog. Not called while `busy`. */
+  onClose?: () => void;
+  /** A write of the dialog runs: it cannot be closed meanwhile. */
+  busy?: boolean;
+  /** A click on the dimmed area outside the box closes it too. */
+  closeOnBackdrop?: boolean;
   /** Enter with a short spring. */
   animated?: boolean;
   children: ReactNode;
 }
 
 export function DialogFrame(props: DialogFrameProps) {
-  const { label, labelledBy, testId, layer = 'z-[60]', backdrop = 'bg-slate-950/60', boxClass, onDismiss, animated = false, children } = props;
+  const { label, labelledBy, testId, layer = 'z-[60]', backdrop = 'bg-slate-950/60', boxClass, closeOnBackdrop = false, animated = false, children } = props;
+  const box = useRef<HTMLDivElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const close = () => {
+    if (!latest.current.busy) latest.current.onClose?.();
+  };
+  useLayoutEffect(() => (box.current ? openDialog(box.current, () => close()) : undefined), []);
+  const onDismiss = closeOnBackdrop ? close : undefined;
   const boxProps = {
+    ref: box,
+    tabIndex: -1,
     role: 'dialog',
     'aria-modal': true,
     'aria-label': labelledBy ? undefined : label,
     'aria-labelledby': labelledBy,
     'data-testid': testId,
     onClick: onDismiss ? (event: { stopPropagation(): void }) => event.stopPropagation() : undefined,
-    className: `w-full text-slate-800 shadow-2xl ${boxClass}`,
+    className: `w-full text-slate-800 shadow-2xl outline-none ${boxClass}`,
   } as const;
   return (
     <div className={`fixed inset-0 ${layer} flex items-center justify-center ${backdrop} p-4 print:hidden`} dir="rtl" onClick={onDismiss}>
@@ -52,7 +67,7 @@ const WIDTHS = { md: 'max-w-lg', lg: 'max-w-2xl', xl: 'max-w-3xl', '2xl': 'max-w
 export interface DialogProps {
   title: string;
   testId: string;
-  /** Closes the dialog (the "×" when `closeButton` is set). Not called while `busy`. */
+  /** Closes the dialog: Escape, and the "×" when `closeButton` is set. Not called while `busy`. */
   onClose?: () => void;
   /** A write of the dialog runs: it cannot be closed meanwhile. */
   busy?: boolean;
@@ -66,7 +81,7 @@ export interface DialogProps {
 export function Dialog({ title, testId, onClose, busy = false, closeButton = false, width = 'md', tone = 'plain', children }: DialogProps) {
   const titleId = useId();
   return (
-    <DialogFrame labelledBy={titleId} testId={testId} boxClass={`flex max-h-[92vh] flex-col rounded-3xl bg-white ${WIDTHS[width]}`}>
+    <DialogFrame labelledBy={titleId} testId={testId} busy={busy} onClose={onClose} boxClass={`flex max-h-[92vh] flex-col rounded-3xl bg-white ${WIDTHS[width]}`}>
       <div className="flex items-center justify-between gap-3 px-6 pt-6 pb-4">
         <h2 id={titleId} className={`text-lg font-black ${tone === 'danger' ? 'text-red-700' : 'text-slate-900'}`}>
           {title}

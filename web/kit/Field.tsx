@@ -7,6 +7,8 @@ import {
   useId,
   type FormEvent,
   type InputHTMLAttributes,
+  type KeyboardEvent,
+  type Ref,
   type ReactNode,
   type SelectHTMLAttributes,
   type TextareaHTMLAttributes,
@@ -21,7 +23,7 @@ interface FieldState {
 const FieldContext = createContext<FieldState | null>(null);
 
 /** The aria attributes a control inside a field carries. */
-function useFieldAria(): { 'aria-invalid'?: boolean; 'aria-describedby'?: string } {
+export function useFieldAria(): { 'aria-invalid'?: boolean; 'aria-describedby'?: string } {
   const field = useContext(FieldContext);
   if (!field?.invalid) return {};
   return { 'aria-invalid': true, 'aria-describedby': field.messageId };
@@ -42,17 +44,19 @@ export function Field({ label, message, hint, className = '', children }: FieldP
   const invalid = Boolean(message);
   return (
     <FieldContext.Provider value={{ messageId, invalid }}>
-      <label className={`block ${className}`}>
-        <span className={LABEL}>{label}</span>
-        {children}
+      <div className={className}>
+        <label className="block">
+          <span className={LABEL}>{label}</span>
+          {children}
+        </label>
         {invalid ? (
-          <span id={messageId} role="alert" className="mt-1 block text-xs font-bold text-red-600">
+          <p id={messageId} role="alert" className="mt-1 text-xs font-bold text-red-600">
             {message}
-          </span>
+          </p>
         ) : (
-          hint && <span className="mt-1 block text-xs font-normal text-slate-500">{hint}</span>
+          hint && <p className="mt-1 text-xs font-normal text-slate-500">{hint}</p>
         )}
-      </label>
+      </div>
     </FieldContext.Provider>
   );
 }
@@ -108,13 +112,44 @@ export function TriStateCheckbox({ checked, some, onChange }: { checked: boolean
   );
 }
 
-/** A form that never submits the page: the screen checks the fields itself. */
-export function Form({ onSubmit, className, children, testId }: { onSubmit: () => void; className?: string; children: ReactNode; testId?: string }) {
+/** Input types that Enter never submits from (they act on Enter themselves). */
+const NOT_SINGLE_LINE = new Set(['button', 'submit', 'reset', 'file', 'image', 'checkbox', 'radio', 'color', 'range']);
+
+/**
+ * A form that never submits the page and never lets the web view judge its
+ * fields (the screen checks them and says in Arabic what is wrong). Enter in a
+ * single-line field submits it, unless its submit button is held.
+ */
+export function Form({
+  onSubmit,
+  className,
+  children,
+  testId,
+  formRef,
+}: {
+  onSubmit: () => void;
+  className?: string;
+  children: ReactNode;
+  testId?: string;
+  formRef?: Ref<HTMLFormElement>;
+}) {
+  const onKeyDown = (event: KeyboardEvent<HTMLFormElement>) => {
+    const target = event.target;
+    if (event.key !== 'Enter' || event.nativeEvent.isComposing || event.defaultPrevented) return;
+    if (!(target instanceof HTMLInputElement) || NOT_SINGLE_LINE.has(target.type)) return;
+    event.preventDefault();
+    const form = event.currentTarget;
+    const submit = form.querySelector<HTMLButtonElement>('button[type="submit"]');
+    if (submit?.disabled) return;
+    form.requestSubmit();
+  };
   return (
     <form
+      ref={formRef}
       noValidate
       className={className}
       data-testid={testId}
+      onKeyDown={onKeyDown}
       onSubmit={(event: FormEvent) => {
         event.preventDefault();
         onSubmit();

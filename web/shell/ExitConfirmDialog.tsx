@@ -67,7 +67,7 @@ export function ExitConfirmDialog({ allowBackup, onClose }: ExitConfirmDialogPro
     'flex w-full items-center justify-center gap-2 rounded-xl px-4 py-3 font-bold transition disabled:cursor-not-allowed disabled:opacity-50';
 
   return (
-    <DialogFrame testId="exit-dialog" layer="z-[70]" backdrop="bg-slate-950/70" labelledBy="exit-title" boxClass="max-w-lg rounded-3xl bg-white p-6">
+    <DialogFrame testId="exit-dialog" busy={backingUp} onClose={onClose} layer="z-[70]" backdrop="bg-slate-950/70" labelledBy="exit-title" boxClass="max-w-lg rounded-3xl bg-white p-6">
         <div className="mb-3">
           <div className="flex items-center gap-3">
             <span className="flex h-11 w-11 items-center justify-center rounded-2xl bg-red-50 text-red-600">

@@ -152,7 +152,7 @@ export function PinRecoveryDialog({ onClose, storage = appStorage }: PinRecovery
     'flex flex-1 items-center justify-center gap-1.5 rounded-xl border px-3 py-2 text-sm font-bold transition disabled:cursor-not-allowed disabled:opacity-50';
 
   return (
-    <DialogFrame label="استعادة رمز الدخول" testId="pin-recovery-dialog" backdrop="bg-slate-950/70" boxClass="max-h-full max-w-lg overflow-y-auto rounded-2xl bg-white p-6">
+    <DialogFrame label="استعادة رمز الدخول" busy={verifying} onClose={onClose} testId="pin-recovery-dialog" backdrop="bg-slate-950/70" boxClass="max-h-full max-w-lg overflow-y-auto rounded-2xl bg-white p-6">
         <div className="mb-4 flex items-center justify-between">
           <h2 className="flex items-center gap-2 text-lg font-bold">
             <KeyRound className="h-5 w-5 text-amber-500" aria-hidden />

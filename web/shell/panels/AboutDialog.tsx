@@ -48,7 +48,7 @@ export function AboutDialog({ appVersion, onClose }: AboutDialogProps) {
 
   return (
     <>
-      <DialogFrame animated label="حول التطبيق" layer="z-40" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-md rounded-3xl" onDismiss={onClose} testId="about-dialog">
+      <DialogFrame animated label="حول التطبيق" layer="z-40" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-md rounded-3xl" closeOnBackdrop onClose={onClose} testId="about-dialog">
         <header className="relative flex flex-col items-center gap-2 bg-gradient-to-b from-slate-900 to-slate-800 px-6 pb-6 pt-8 text-center text-white">
           <div className="absolute left-3 top-3">
             <CloseButton onClick={onClose} dark />

@@ -81,7 +81,7 @@ export function NewsPanel() {
   };
 
   return (
-    <DialogFrame animated label="أخبار نورفكس لابز وعروضها" layer="z-30" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-2xl rounded-2xl" onDismiss={closeNews} testId="news-panel">
+    <DialogFrame animated label="أخبار نورفكس لابز وعروضها" layer="z-30" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-2xl rounded-2xl" closeOnBackdrop onClose={closeNews} testId="news-panel">
       <header className="flex items-start justify-between gap-3 border-b border-slate-200 p-5">
         <div>
           <h2 className="text-lg font-bold">📢 أخبار نورفكس لابز وعروضها</h2>

@@ -115,7 +115,7 @@ export function ProductsPanel({ onClose }: ProductsPanelProps) {
   }, []);
 
   return (
-    <DialogFrame animated label="منتجات نورفكس لابز" layer="z-50" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-3xl rounded-2xl" onDismiss={onClose} testId="products-panel">
+    <DialogFrame animated label="منتجات نورفكس لابز" layer="z-50" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-3xl rounded-2xl" closeOnBackdrop onClose={onClose} testId="products-panel">
       <header className="flex items-start justify-between gap-3 bg-gradient-to-l from-blue-700 to-sky-500 p-5 text-white">
         <div>
           <h2 className="text-lg font-bold">🚀 منتجات نورفكس لابز</h2>

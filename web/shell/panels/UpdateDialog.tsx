@@ -69,7 +69,7 @@ export function UpdateDialog() {
   const primary = 'rounded-xl px-5 py-2.5 text-sm font-bold transition disabled:opacity-50';
 
   return (
-    <DialogFrame animated label={`تحديث ${APP_TITLE}`} layer="z-[35]" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-lg rounded-2xl" onDismiss={close} testId="update-dialog">
+    <DialogFrame animated label={`تحديث ${APP_TITLE}`} layer="z-[35]" boxClass="flex max-h-full flex-col overflow-hidden bg-white max-w-lg rounded-2xl" closeOnBackdrop onClose={close} testId="update-dialog">
       <header className="flex items-start justify-between gap-3 bg-gradient-to-l from-blue-700 to-sky-500 p-5 text-white">
         <div>
           <h2 className="text-lg font-bold">🔄 تحديث {APP_TITLE}</h2>
