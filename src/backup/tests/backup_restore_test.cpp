@@ -181,6 +181,8 @@ struct RefusedCase {
     std::string expected;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
 class RestoreRefusalTest : public RestoreTest, public ::testing::WithParamInterface<RefusedCase> {
 protected:
     std::string prepare(const std::string& label) {
