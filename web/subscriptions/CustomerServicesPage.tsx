@@ -4,6 +4,7 @@
 import { Pause, Play, Search, Trash2 } from 'lucide-react';
 import { useMemo, useState, type FormEvent } from 'react';
 import { DatePicker } from '../kit';
+import { billingByService } from '../data/rules/billedUntil';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
 import { DEFAULT_CURRENCIES } from '../data/rules/money';
 import { useApp } from '../data/store/useApp';
@@ -18,10 +19,11 @@ import {
   cyclesOf,
   definitionChoice,
   renewalChanges,
+  renewalDefaults,
   renewalError,
+  statusTogglePatch,
   subscriptionDeletionRefusal,
   subscriptionMatches,
-  toggledStatus,
   type ActivationForm,
   type RenewalForm,
 } from './subscriptionRules';
@@ -110,6 +112,11 @@ export function CustomerServicesPage() {
   const activeCustomers = customers.filter((c) => c.status === 'active');
   const shown = customerServices.filter((service) => subscriptionMatches(service, search, names.get(service.customerId)));
   const selected = customerServices.find((service) => service.id === selectedId) ?? null;
+  // What each subscription has billed, from the same lists the periodic run reads.
+  const billing = useMemo(
+    () => billingByService({ customerServices, serviceDefinitions, financialObligations, serviceCycles }),
+    [customerServices, serviceDefinitions, financialObligations, serviceCycles],
+  );
   const chosenDefinition = serviceDefinitions.find((d) => d.id === activation?.definitionId);
 
   function openActivation() {
@@ -147,14 +154,14 @@ export function CustomerServicesPage() {
   function submitRenewal(event: FormEvent) {
     event.preventDefault();
     if (!renewal || !selected) return;
-    const refused = renewalError(renewal, currencies);
+    const refused = renewalError(renewal, currencies, billing.get(selected.id)?.billedUntil);
     if (refused) {
       showToast(refused, 'error');
       return;
     }
     void renewing.run(async () => {
       try {
-        const { number, changes } = renewalChanges(selected, serviceCycles, renewal, currencies, nowIso());
+        const { number, changes } = renewalChanges(selected, serviceCycles, renewal, currencies, nowIso(), todayUtc());
         await app.applyChanges(changes);
         showToast(`تم تجديد الاشتراك بنجاح والانتقال للدورة رقم ${number}!`, 'success');
         setRenewal(null);
@@ -166,10 +173,11 @@ export function CustomerServicesPage() {
   }
 
   function toggle(service: CustomerService) {
-    const status = toggledStatus(service.status);
+    const patch = statusTogglePatch(service, todayUtc());
+    const { status } = patch;
     void toggling.run(async () => {
       try {
-        await app.updateEntity('customerServices', service.id, { status }, `تغيير حالة الاشتراك لـ ${status === 'active' ? 'نشط' : 'معلق'}`);
+        await app.updateEntity('customerServices', service.id, patch, `تغيير حالة الاشتراك لـ ${status === 'active' ? 'نشط' : 'معلق'}`);
         showToast(`تم تعديل حالة الخدمة لـ ${status === 'active' ? 'نشط' : 'معلق وموقوف'} بنجاح.`, 'success');
       } catch (error) {
         showToast(formatErrorMessage(error, 'حدث خطأ أثناء تغيير حالة الخدمة'), 'error');
@@ -265,7 +273,7 @@ export function CustomerServicesPage() {
               onToggle={() => toggle(selected)}
               onDelete={() => askDelete(selected)}
               onRenew={() =>
-                setRenewal({ startDate: todayUtc(), endDate: '', costText: '', currencyCode: 'USD', rateText: '', dueDate: '', notes: '' })
+                setRenewal({ ...renewalDefaults(billing.get(selected.id), todayUtc()), endDate: '', costText: '', dueDate: '', notes: '' })
               }
             />
           )}

@@ -7,7 +7,9 @@ import {
   moneyEntry,
   nextCycleNumber,
   renewalChanges,
+  renewalDefaults,
   renewalError,
+  statusTogglePatch,
   subscriptionDeletionRefusal,
   toggledStatus,
   type ActivationForm,
@@ -179,4 +181,78 @@ test.each([
   const obligations = Array.from({ length: bills }, (_, i) => ({ id: `ob-${i}`, customerServiceId: 'cs-1' }) as FinancialObligation);
   const cycles = [...Array.from({ length: runs }, (_, i) => cycle(`c-${i}`, i + 1)), { ...cycle('other', 1), customerServiceId: 'cs-9' }];
   expect(subscriptionDeletionRefusal(service, obligations, cycles)).toBe(message);
+});
+
+describe('renewal and what is already billed', () => {
+  const form: RenewalForm = { startDate: '2026-07-15', endDate: '', costText: '130', currencyCode: 'USD', rateText: '', dueDate: '', notes: '' };
+
+  test.each<[string, string, string]>([
+    ['starting on the billed-until date', '2026-07-15', ''],
+    ['starting after it', '2026-08-01', ''],
+    ['starting a day before it', '2026-07-14', 'هذا الاشتراك مفوتر حتى 15/07/2026. اختر تاريخ بداية للدورة الجديدة لا يسبق 15/07/2026 حتى لا تُفوتر الفترة نفسها مرتين.'],
+  ])('%s', (_name, startDate, message) => {
+    expect(renewalError({ ...form, startDate }, CURRENCIES, '2026-07-15')).toBe(message);
+  });
+
+  test('nothing billed yet, any start is accepted', () => {
+    expect(renewalError({ ...form, startDate: '2020-01-01' }, CURRENCIES, '')).toBe('');
+  });
+
+  const template = (extra: Partial<FinancialObligation>) =>
+    ({ id: 'ob-1', customerId: 'c', type: 'setup', description: '', amountMinor: 150000, currencyCode: 'SYP', exchangeRate: 14500, issueDate: '', dueDate: '', createdAt: '', updatedAt: '', ...extra }) as FinancialObligation;
+
+  test.each<[string, Parameters<typeof renewalDefaults>[0], ReturnType<typeof renewalDefaults>]>([
+    ['billed beyond today: opens on the billed-until date, in the last bill\'s currency and rate', { billedUntil: '2026-08-15', template: template({}) }, { startDate: '2026-08-15', currencyCode: 'SYP', rateText: '14500' }],
+    ['billed until before today: opens on today', { billedUntil: '2026-07-01', template: template({}) }, { startDate: '2026-07-20', currencyCode: 'SYP', rateText: '14500' }],
+    ['a last bill without a rate', { billedUntil: '', template: template({ exchangeRate: null }) }, { startDate: '2026-07-20', currencyCode: 'SYP', rateText: '' }],
+    ['a last bill in dollars', { billedUntil: '', template: template({ currencyCode: 'USD', exchangeRate: 1 }) }, { startDate: '2026-07-20', currencyCode: 'USD', rateText: '' }],
+    ['nothing billed', undefined, { startDate: '2026-07-20', currencyCode: 'USD', rateText: '' }],
+  ])('%s', (_name, billing, expected) => {
+    expect(renewalDefaults(billing, '2026-07-20')).toEqual(expected);
+  });
+
+  test('an SYP subscription renewed as the dialog opens is billed in SYP at its rate', () => {
+    const opened = renewalDefaults({ billedUntil: '', template: template({}) }, '2026-07-20');
+    const service = { id: 'cs-1', customerId: 'cust-1', title: 'استضافة', status: 'active' } as CustomerService;
+    const { changes } = renewalChanges(service, [], { ...form, ...opened, costText: '150000' }, CURRENCIES, '2026-07-20T08:00:00.000Z');
+    expect((changes[1] as { record: Record<string, unknown> }).record).toMatchObject({ amountMinor: 150000, currencyCode: 'SYP', exchangeRate: 14500 });
+  });
+});
+
+describe('suspending and reactivating', () => {
+  test.each<[string, Record<string, unknown>]>([
+    ['active', { status: 'suspended' }],
+    ['suspended', { status: 'active', reactivationDate: '2026-06-15' }],
+    ['expired', { status: 'active', reactivationDate: '2026-06-15' }],
+    // Work under way is billed already; making it active does not skip anything.
+    ['in_progress', { status: 'active' }],
+  ])('%s', (status, patch) => {
+    expect(statusTogglePatch({ status } as CustomerService, '2026-06-15')).toEqual(patch);
+  });
+
+  test('renewing a suspended subscription records the day it became active again; renewing an active one does not', () => {
+    const form: RenewalForm = { startDate: '2026-06-15', endDate: '', costText: '10', currencyCode: 'USD', rateText: '', dueDate: '', notes: '' };
+    const patchOf = (status: string) =>
+      (renewalChanges({ id: 'cs-1', customerId: 'c', title: 't', status } as CustomerService, [], form, CURRENCIES, '2026-06-20T08:00:00.000Z', '2026-06-20').changes.at(-1) as { patch: Record<string, unknown> }).patch;
+    expect(patchOf('suspended')).toMatchObject({ status: 'active', reactivationDate: '2026-06-20' });
+    expect('reactivationDate' in patchOf('active')).toBe(false);
+  });
+});
+
+describe('a currency without a rate', () => {
+  const NO_RATE = [{ ...SYP, exchangeRateUsd: null }];
+  const refusal = 'لا يوجد سعر صرف معتمد لعملة ليرة سورية (SYP). اكتب سعر الصرف في حقل سعر الصرف، أو حدّده من الإعدادات ← إدارة العملات وأسعار الصرف ← تحديث السعر.';
+
+  test('activation and renewal are refused and say where to set the rate', () => {
+    expect(activationError({ ...ACTIVATION, currencyCode: 'SYP', amountText: '150000' }, NO_RATE)).toBe(refusal);
+    const form: RenewalForm = { startDate: '2026-03-01', endDate: '', costText: '150000', currencyCode: 'SYP', rateText: '', dueDate: '', notes: '' };
+    expect(renewalError(form, NO_RATE)).toBe(refusal);
+  });
+
+  test('a typed rate is stored; without billing nothing needs a rate', () => {
+    expect(activationError({ ...ACTIVATION, currencyCode: 'SYP', amountText: '150000', rateText: '14000' }, NO_RATE)).toBe('');
+    expect(activationError({ ...ACTIVATION, currencyCode: 'SYP', bill: false }, NO_RATE)).toBe('');
+    const [, , bill] = activationChanges({ ...ACTIVATION, currencyCode: 'SYP', amountText: '150000', rateText: '14000' }, NO_RATE, '2026-01-20', '');
+    expect((bill as { record: Record<string, unknown> }).record).toMatchObject({ currencyCode: 'SYP', exchangeRate: 14000 });
+  });
 });
