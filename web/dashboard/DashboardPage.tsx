@@ -30,7 +30,7 @@ export function DashboardPage({ setActiveTab, onOpenProducts }: DashboardPagePro
     () => computeDashboardFigures(app),
     // Every list the figures read; a reload replaces them.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [app.customers, app.customerServices, app.tasks, app.financialObligations, app.paymentAllocations, app.companyPayables, app.paymentsMade, app.paymentsReceived],
+    [app.customers, app.customerServices, app.tasks, app.financialObligations, app.paymentAllocations, app.companyPayables, app.paymentsMade, app.paymentsReceived, app.serviceDefinitions, app.serviceCycles],
   );
   const pending = useMemo(() => app.notificationInstances.filter((n) => n.status === 'new'), [app.notificationInstances]);
   const { currencies } = app;

@@ -8,7 +8,7 @@ freezeDateEachTest(NOW);
 
 const EMPTY: DashboardInput = {
   customers: [], customerServices: [], tasks: [], financialObligations: [], paymentAllocations: [],
-  companyPayables: [], paymentsMade: [], paymentsReceived: [],
+  companyPayables: [], paymentsMade: [], paymentsReceived: [], serviceDefinitions: [], serviceCycles: [],
 };
 
 function figures(input: Partial<DashboardInput>) {
@@ -26,6 +26,20 @@ describe('service counters', () => {
     ['active, no end date', { status: 'active', endDate: null }, { activeServices: 1, endingSoon: 0, expired: 0 }],
   ] as const)('%s', (_name, fields, expected) => {
     expect(figures({ customerServices: [service('s', fields)] })).toMatchObject(expected);
+  });
+});
+
+describe('a service billed beyond its end date', () => {
+  const billed = (issueDate: string, dueDate: string) =>
+    obligation('o1', { customerServiceId: 's', type: 'recurring', issueDate, dueDate, status: 'paid' });
+  test.each([
+    // Ended on 10 March on paper; billed through 10 April: running, ending soon.
+    ['billed into the next month', '2026-03-10', ['2026-03-10', '2026-04-10'], { activeServices: 1, endingSoon: 1, expired: 0 }],
+    ['billed beyond the next 30 days', '2026-03-10', ['2026-04-20', '2026-05-20'], { activeServices: 1, endingSoon: 0, expired: 0 }],
+    ['billed, but less far than its end date', '2026-03-20', ['2026-02-01', '2026-03-01'], { activeServices: 1, endingSoon: 1, expired: 0 }],
+    ['billed until before today: expired', '2026-03-10', ['2026-02-12', '2026-03-12'], { activeServices: 1, endingSoon: 0, expired: 1 }],
+  ] as const)('%s', (_name, endDate, [issue, due], expected) => {
+    expect(figures({ customerServices: [service('s', { endDate })], financialObligations: [billed(issue, due)] })).toMatchObject(expected);
   });
 });
 

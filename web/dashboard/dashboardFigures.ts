@@ -1,6 +1,7 @@
 // The dashboard's figures, computed from the store's lists alone: counters,
 // what is owed both ways and the cash of the last 30 days, per currency.
 import { todayUtc, utcMidnight } from '../data/rules';
+import { billingByService, effectiveEndDate } from '../data/rules/billedUntil';
 import { sumsOfAll } from '../data/rules/indexes';
 import type {
   CompanyPayable,
@@ -10,6 +11,8 @@ import type {
   PaymentAllocation,
   PaymentMade,
   PaymentReceived,
+  ServiceCycle,
+  ServiceDefinition,
   Task,
 } from '../data/types';
 
@@ -18,9 +21,11 @@ const WINDOW_MS = 30 * MS_PER_DAY;
 
 export interface DashboardInput {
   customers: readonly Pick<Customer, 'status'>[];
-  customerServices: readonly Pick<CustomerService, 'status' | 'endDate'>[];
+  customerServices: readonly Pick<CustomerService, 'id' | 'serviceDefinitionId' | 'status' | 'endDate'>[];
   tasks: readonly Pick<Task, 'status' | 'dueDate'>[];
-  financialObligations: readonly Pick<FinancialObligation, 'id' | 'status' | 'amountMinor' | 'currencyCode'>[];
+  financialObligations: readonly FinancialObligation[];
+  serviceDefinitions: readonly ServiceDefinition[];
+  serviceCycles: readonly Pick<ServiceCycle, 'id' | 'endDate'>[];
   paymentAllocations: readonly Pick<PaymentAllocation, 'obligationId' | 'allocatedAmountMinor'>[];
   companyPayables: readonly Pick<CompanyPayable, 'id' | 'status' | 'amountMinor' | 'currencyCode'>[];
   paymentsMade: readonly Pick<PaymentMade, 'payableId' | 'amountMinor' | 'currencyCode' | 'paymentDate'>[];
@@ -80,6 +85,8 @@ export function computeDashboardFigures(input: DashboardInput, now: number = Dat
   let activeServices = 0;
   let endingSoon = 0;
   let expired = 0;
+  // A service ends on the later of its end date and what is billed for it.
+  const billing = billingByService(input);
   for (const service of input.customerServices) {
     if (service.status === 'expired') {
       expired += 1;
@@ -87,7 +94,7 @@ export function computeDashboardFigures(input: DashboardInput, now: number = Dat
     }
     if (!RUNNING_SERVICE.has(service.status)) continue;
     activeServices += 1;
-    const end = service.endDate ?? '';
+    const end = effectiveEndDate(service, billing.get(service.id)?.billedUntil);
     if (end === '') continue;
     // Nothing writes the status "expired": a running service past its end is expired too.
     if (end < today) expired += 1;

@@ -72,6 +72,28 @@ describe('customer statement', () => {
     // 650000 SYP open of o1 at 13000 is 50.00 USD; at the list rate of 130 it would be 5000.00.
     expect(customerStatement('c1', input, 'USD', CURRENCIES).balance).toBe(5000);
   });
+
+  test('an unallocated payment counts: the balance is the sum of the printed rows, billed less paid', () => {
+    const withFree = {
+      ...input,
+      paymentsReceived: [...input.paymentsReceived, payment('p3', { customerId: 'c1', paymentDate: '2026-03-01', amountMinor: 5200, paymentMethod: 'cash' })],
+    };
+    const { entries, balance } = customerStatement('c1', withFree, 'USD', CURRENCIES);
+    expect(balance).toBe(entries.reduce((sum, e) => sum + (e.kind === 'obligation' ? e.amount : -e.amount), 0));
+    expect(balance).toBe(5000 - 5200);
+  });
+
+  test('rows converted at their stored rates add up exactly, whatever the rounding of each', () => {
+    // 3 obligations of 1885 SYP at 13000: 14.5 cents each, rounded to 15 row by row.
+    const rows = {
+      financialObligations: [1, 2, 3].map((i) => obligation(`s${i}`, { customerId: 'c9', issueDate: `2026-01-0${i}`, amountMinor: 1885, currencyCode: 'SYP', exchangeRate: 13000 })),
+      paymentsReceived: [payment('q1', { customerId: 'c9', paymentDate: '2026-01-04', amountMinor: 1885, currencyCode: 'SYP', exchangeRate: 13000 })],
+      paymentAllocations: [],
+    };
+    const statement = customerStatement('c9', rows, 'USD', CURRENCIES);
+    expect(statement.entries.map((e) => e.amount)).toEqual([15, 15, 15, 15]);
+    expect(statement.balance).toBe(30);
+  });
 });
 
 describe('forecast', () => {
@@ -90,13 +112,33 @@ describe('forecast', () => {
   ];
 
   test('six months across the year end, active contracts only, latest uncancelled obligation', () => {
-    expect(forecast({ customerServices: services, financialObligations: obligations }, 'USD', CURRENCIES)).toEqual([
+    expect(forecast({ customerServices: services, financialObligations: obligations, serviceDefinitions: [], serviceCycles: [] }, 'USD', CURRENCIES)).toEqual([
       { year: 2026, month: 11, contracts: 1, estimate: 0 },
       { year: 2026, month: 12, contracts: 0, estimate: 0 },
       { year: 2027, month: 1, contracts: 1, estimate: 3000 },
       { year: 2027, month: 2, contracts: 0, estimate: 0 },
       { year: 2027, month: 3, contracts: 0, estimate: 0 },
       { year: 2027, month: 4, contracts: 1, estimate: 2000 },
+    ]);
+  });
+});
+
+describe('forecast of contracts billed beyond their end', () => {
+  freezeDateEachTest(new Date(2026, 10, 15, 12));
+  const monthly = { id: 'def-m', code: 'def-m', name: 'شهري', categoryId: 'c', defaultDurationValue: 1, defaultDurationUnit: 'month', createdAt: '', updatedAt: '' } as const;
+  const services = [service('s-billed', { serviceDefinitionId: 'def-m', endDate: '2026-11-20' }), service('s-plain', { serviceDefinitionId: 'def-m', endDate: '2026-11-20' })];
+  const obligations = [
+    obligation('o1', { customerServiceId: 's-billed', issueDate: '2026-10-20', dueDate: '2026-10-20', amountMinor: 4000 }),
+    // The run billed the month from 20 November on: that renewal is invoiced already.
+    obligation('o2', { customerServiceId: 's-billed', type: 'recurring', issueDate: '2026-11-20', dueDate: '2026-12-20', amountMinor: 4000 }),
+    obligation('o3', { customerServiceId: 's-plain', issueDate: '2026-10-20', dueDate: '2026-10-20', amountMinor: 1000 }),
+  ];
+
+  test('is expected when its billed period ends, not at its end date', () => {
+    const months = forecast({ customerServices: services, financialObligations: obligations, serviceDefinitions: [monthly], serviceCycles: [] }, 'USD', CURRENCIES);
+    expect(months.slice(0, 2).map((m) => [m.month, m.contracts, m.estimate])).toEqual([
+      [11, 1, 1000],
+      [12, 1, 4000],
     ]);
   });
 });

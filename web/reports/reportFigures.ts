@@ -7,6 +7,7 @@ import {
   type AgingRow,
   type CurrencyList,
 } from '../data/rules';
+import { billingByService, effectiveEndDate } from '../data/rules/billedUntil';
 import { sumsOfAll } from '../data/rules/indexes';
 import {
   AGING_BUCKETS,
@@ -17,6 +18,8 @@ import {
   type PaymentAllocation,
   type PaymentMade,
   type PaymentReceived,
+  type ServiceCycle,
+  type ServiceDefinition,
 } from '../data/types';
 
 type MoneyRow = { amountMinor: number; currencyCode: string; exchangeRate?: number | null };
@@ -92,7 +95,10 @@ export interface StatementEntry {
 
 export interface Statement {
   entries: StatementEntry[];
-  /** What is still open on the customer's obligations, each at its stored rate. */
+  /**
+   * The sum of the entries as printed: what was billed less what was paid, each
+   * at its stored rate. Below 0 the customer paid more than was billed: a credit.
+   */
   balance: number;
 }
 
@@ -120,12 +126,9 @@ export function customerStatement(
   // Stable: on equal dates obligations (listed first) stay before payments.
   entries.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
 
-  const allocated = sumsOfAll(input.paymentAllocations, 'obligationId', 'allocatedAmountMinor');
+  // The closing balance is its rows added up, so a printed statement always adds up.
   let balance = 0;
-  for (const o of obligations) {
-    const open = (Number(o.amountMinor) || 0) - (allocated.get(o.id) ?? 0);
-    if (open > 0) balance += inReportCurrency({ ...o, amountMinor: open }, code, currencies);
-  }
+  for (const entry of entries) balance += entry.kind === 'obligation' ? entry.amount : -entry.amount;
   return { entries, balance };
 }
 
@@ -139,13 +142,23 @@ export interface ForecastMonth {
   estimate: number;
 }
 
-/** The six calendar months from the current one, local time. */
+/**
+ * The six calendar months from the current one, local time. A contract renews
+ * on the later of its end date and its billed-until date: a renewal already
+ * invoiced is not expected again.
+ */
 export function forecast(
-  input: { customerServices: readonly CustomerService[]; financialObligations: readonly FinancialObligation[] },
+  input: {
+    customerServices: readonly CustomerService[];
+    financialObligations: readonly FinancialObligation[];
+    serviceDefinitions: readonly ServiceDefinition[];
+    serviceCycles: readonly Pick<ServiceCycle, 'id' | 'endDate'>[];
+  },
   code: string,
   currencies: CurrencyList,
   now: Date = new Date(),
 ): ForecastMonth[] {
+  const billing = billingByService(input);
   const latestByService = new Map<string, FinancialObligation>();
   for (const o of input.financialObligations) {
     if (o.status === 'cancelled' || !o.customerServiceId) continue;
@@ -161,7 +174,9 @@ export function forecast(
     let contracts = 0;
     let estimate = 0;
     for (const s of input.customerServices) {
-      if (s.status !== 'active' || !s.endDate || s.endDate.slice(0, 7) !== prefix) continue;
+      if (s.status !== 'active') continue;
+      const end = effectiveEndDate(s, billing.get(s.id)?.billedUntil);
+      if (!end || end.slice(0, 7) !== prefix) continue;
       contracts += 1;
       const latest = latestByService.get(s.id);
       if (latest) estimate += inReportCurrency(latest, code, currencies);

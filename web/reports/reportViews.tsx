@@ -112,13 +112,23 @@ export function StatementView({ currency, customerId, companyName }: { currency:
             رقم الهاتف: <span dir="ltr">{customer.mobile ?? ''}</span>
           </p>
         </div>
-        <div className={`rounded-xl border p-4 ${statement.balance > 0 ? 'border-rose-300 bg-rose-50' : 'border-slate-200'}`}>
-          <p className="text-xs font-bold text-slate-600">الرصيد المتبقي (بعملة {currency.code}):</p>
-          <p className="text-sm text-slate-700">إجمالي الذمة المالية:</p>
-          <p className="text-xl" data-testid="statement-balance">
-            <Amount strong>{money(statement.balance)}</Amount>
-          </p>
-        </div>
+        {statement.balance < 0 ? (
+          <div className="rounded-xl border border-emerald-300 bg-emerald-50 p-4" data-testid="statement-credit">
+            <p className="text-xs font-bold text-slate-600">رصيد دائن لصالح العميل (بعملة {currency.code}):</p>
+            <p className="text-sm text-slate-700">ما دفعه العميل زيادة على ما فُوتر له:</p>
+            <p className="text-xl" data-testid="statement-balance">
+              <Amount strong>{money(-statement.balance)}</Amount>
+            </p>
+          </div>
+        ) : (
+          <div className={`rounded-xl border p-4 ${statement.balance > 0 ? 'border-rose-300 bg-rose-50' : 'border-slate-200'}`}>
+            <p className="text-xs font-bold text-slate-600">الرصيد المتبقي (بعملة {currency.code}):</p>
+            <p className="text-sm text-slate-700">إجمالي الذمة المالية:</p>
+            <p className="text-xl" data-testid="statement-balance">
+              <Amount strong>{money(statement.balance)}</Amount>
+            </p>
+          </div>
+        )}
       </div>
       <h3 className="font-black text-slate-900">سجل الحركات المالية المفصلة زمنياً (بعملة {currency.code})</h3>
       <table className="mt-2 w-full border-collapse text-sm" data-testid="statement-table">
