@@ -80,3 +80,26 @@ describe('createObligation', () => {
     expect(stored).not.toHaveProperty('customerServiceId');
   });
 });
+
+describe('a currency without a rate, neither typed nor listed', () => {
+  const unlisted = { ...SYP, exchangeRateUsd: null };
+  const refusal = 'لا يوجد سعر صرف معتمد لعملة ليرة سورية (SYP). اكتب سعر الصرف في حقل سعر الصرف، أو حدّده من الإعدادات ← إدارة العملات وأسعار الصرف ← تحديث السعر.';
+
+  it('refuses the payment and the obligation, saying where to set the rate, and writes nothing', async () => {
+    const h = storeHarness({ currencies: [USD, unlisted] });
+    await h.ops.refreshAllData();
+    const paid = await receivePayment(h.ops, h.store.getState(), 'c1', { ...EMPTY_PAYMENT, amount: '150000', currencyCode: 'SYP' });
+    expect(paid).toEqual({ message: refusal, type: 'error', written: false });
+    const billed = await createObligation(h.ops, h.store.getState().currencies, 'c1', { ...EMPTY_OBLIGATION, description: 'استضافة', amount: '150000', currencyCode: 'SYP', dueDate: '2026-03-01' });
+    expect(billed).toEqual({ message: refusal, type: 'error', written: false });
+    expect(h.store.getState().paymentsReceived).toEqual([]);
+    expect(h.store.getState().financialObligations).toEqual([]);
+  });
+
+  it('a typed rate is what the row stores', async () => {
+    const h = storeHarness({ currencies: [USD, unlisted] });
+    await h.ops.refreshAllData();
+    await receivePayment(h.ops, h.store.getState(), 'c1', { ...EMPTY_PAYMENT, amount: '150000', currencyCode: 'SYP', rate: '14800' });
+    expect(h.store.getState().paymentsReceived[0]).toMatchObject({ amountMinor: 150000, exchangeRate: 14800 });
+  });
+});

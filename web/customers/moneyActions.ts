@@ -2,6 +2,7 @@
 // obligation, as the profile's dialogs run them through the store.
 import { newId, nextIdTime } from '../data/ids';
 import { autoAllocatePayment, nowIso, obligationRemaining, todayUtc } from '../data/rules';
+import { missingRateMessage } from '../data/rules/rates';
 import type { AppOperations, EntityChange } from '../data/store/appContext';
 import type { Currency, FinancialObligation, PaymentAllocation, PaymentReceived, ToastType } from '../data/types';
 import type { ObligationFields, PaymentFields } from './MoneyDialogs';
@@ -37,6 +38,8 @@ export async function receivePayment(
 ): Promise<Outcome> {
   const amountMinor = readAmountMinor(fields.amount, lists.currencies, fields.currencyCode);
   if (amountMinor === null) return { message: 'الرجاء إدخال قيمة مالية موجبة للدفعة المقبوضة.', type: 'error', written: false };
+  const exchangeRate = rowRate(fields.currencyCode, fields.rate, lists.currencies);
+  if (exchangeRate === undefined) return { message: missingRateMessage(fields.currencyCode, lists.currencies), type: 'error', written: false };
 
   const payment: PaymentReceived = {
     id: newId('pay', nextIdTime()),
@@ -44,13 +47,12 @@ export async function receivePayment(
     paymentDate: todayUtc(),
     amountMinor,
     currencyCode: fields.currencyCode,
-    exchangeRate: rowRate(fields.currencyCode, fields.rate, lists.currencies),
+    exchangeRate,
     paymentMethod: fields.method,
     createdAt: nowIso(),
   } as PaymentReceived;
   if (fields.reference) payment.referenceNumber = fields.reference;
   if (fields.notes) payment.notes = fields.notes;
-  if (payment.exchangeRate === undefined) delete (payment as Partial<PaymentReceived>).exchangeRate;
 
   const before = lists.paymentAllocations;
   const plan = autoAllocatePayment(payment, lists.financialObligations, before).allocations;
@@ -84,6 +86,8 @@ export async function createObligation(
   const amountMinor = readAmountMinor(fields.amount, currencies, fields.currencyCode);
   if (amountMinor === null) return { message: 'الرجاء إدخال مبلغ صحيح وموجب للاستحقاق.', type: 'error', written: false };
   if (!fields.dueDate) return { message: 'الرجاء إدخال تاريخ استحقاق الدفع.', type: 'error', written: false };
+  const exchangeRate = rowRate(fields.currencyCode, fields.rate, currencies);
+  if (exchangeRate === undefined) return { message: missingRateMessage(fields.currencyCode, currencies), type: 'error', written: false };
   const now = nowIso();
   const obligation = {
     id: newId('ob', nextIdTime()),
@@ -92,14 +96,13 @@ export async function createObligation(
     description: fields.description,
     amountMinor,
     currencyCode: fields.currencyCode,
-    exchangeRate: rowRate(fields.currencyCode, fields.rate, currencies),
+    exchangeRate,
     issueDate: todayUtc(),
     dueDate: fields.dueDate,
     status: 'pending',
     createdAt: now,
     updatedAt: now,
   } as FinancialObligation;
-  if (obligation.exchangeRate === undefined) delete (obligation as Partial<FinancialObligation>).exchangeRate;
   try {
     await ops.createEntity('financialObligations', obligation, `إنشاء مستحق مالي جديد بقيمة ${fields.amount} ${fields.currencyCode}`);
   } catch {

@@ -2,7 +2,6 @@
 // back to the page; every figure comes from the finance rules.
 import { Scale, ShieldOff, Trash2, Wallet } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { obligationRemaining } from '../data/rules/allocation';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { formatDate } from '../data/rules/dates';
 import type {
@@ -14,7 +13,7 @@ import type {
   PaymentMade,
   PaymentReceived,
 } from '../data/types';
-import { payableLeft, payablePaid, paymentUnallocated } from './financeRules';
+import { obligationStanding, payableLeft, payablePaid, paymentUnallocated } from './financeRules';
 import {
   T,
   cashInMethodLabel,
@@ -94,9 +93,9 @@ export function ReceivablesList({ rows, customers, currencies, allocations, busy
   return (
     <Table testId="receivables-list" headings={headings} empty={T.emptyReceivables} count={rows.length}>
       {rows.map((ob) => {
-        const remaining = obligationRemaining(ob, allocations);
+        const { paid, owed, waived } = obligationStanding(ob, allocations);
         const money = (minor: number) => formatAmountInSyp(minor, ob.currencyCode, currencies, ob.exchangeRate);
-        const open = remaining > 0 && ob.status !== 'cancelled';
+        const open = owed > 0;
         return (
           <tr key={ob.id} data-testid="receivable-row" data-id={ob.id}>
             <td className={`${TD} min-w-[120px] font-bold text-slate-800`}>{nameOf(customers, ob.customerId)}</td>
@@ -111,10 +110,11 @@ export function ReceivablesList({ rows, customers, currencies, allocations, busy
             </td>
             <td className={MONEY}><Money text={money(ob.amountMinor)} /></td>
             <td className={`${MONEY} text-emerald-700`} data-testid="paid">
-              <Money text={money(ob.amountMinor - remaining)} />
+              <Money text={money(paid)} />
             </td>
-            <td className={`${MONEY} text-rose-700`} data-testid="remaining">
-              <Money text={money(remaining)} />
+            <td className={`${MONEY} ${waived ? 'text-slate-500' : 'text-rose-700'}`} data-testid="remaining">
+              <Money text={money(owed)} />
+              {waived && <div className="text-xs font-normal">{T.waivedOwesNothing}</div>}
             </td>
             <td className={`${TD} whitespace-nowrap`}>{formatDate(ob.dueDate)}</td>
             <td className={TD}>

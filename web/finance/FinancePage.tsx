@@ -9,7 +9,7 @@ import { ID_PREFIX, newId } from '../data/ids';
 import { allocatedToObligation, obligationRemaining } from '../data/rules/allocation';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { nowIso, todayUtc } from '../data/rules/dates';
-import { findCurrency, parseAmountMinor, precisionOf } from '../data/rules/money';
+import { precisionOf } from '../data/rules/money';
 import { appStorage } from '../data/storage/appStorage';
 import type { EntityChange } from '../data/store/appContext';
 import { useApp } from '../data/store/useApp';
@@ -35,8 +35,8 @@ import {
   payableLeft,
   payableStatusAfterPayment,
   planManualAllocation,
-  rateToStore,
-  readTypedRate,
+  checkPayableForm,
+  checkPaymentMade,
   waiverReason,
   type FinanceList,
 } from './financeRules';
@@ -95,13 +95,10 @@ export function FinancePage() {
 
   const savePayable = () =>
     once('payable', async () => {
-      const minor = parseAmountMinor(form.amount, precisionOf(currencies, form.currencyCode));
-      if (minor === null) return showToast(T.badPayableAmount, 'error');
-      if (!form.dueDate) return showToast(T.missingDueDate, 'error');
-      const typed = readTypedRate(form.currencyCode === 'USD' ? '' : form.rate);
-      if (!typed.ok) return showToast(T.badRate, 'error');
+      const checked = checkPayableForm(form, currencies);
+      if (!checked.ok) return showToast(checked.message, 'error');
+      const { amountMinor: minor, exchangeRate: rate } = checked.value;
       const now = nowIso();
-      const rate = rateToStore(form.currencyCode, typed.rate, findCurrency(currencies, form.currencyCode)?.exchangeRateUsd);
       const record: Partial<CompanyPayable> = {
         id: newId(ID_PREFIX.payable),
         payeeName: form.category === 'hosting' ? 'مزوّد السيرفرات' : 'مزوّد الخدمة',
@@ -109,7 +106,7 @@ export function FinancePage() {
         description: form.description,
         amountMinor: minor,
         currencyCode: form.currencyCode,
-        ...(rate !== undefined ? { exchangeRate: rate } : {}),
+        exchangeRate: rate,
         issueDate: todayUtc(),
         dueDate: form.dueDate,
         status: 'pending',
@@ -138,11 +135,9 @@ export function FinancePage() {
   const confirmPayment = () =>
     once('payment', async () => {
       if (!paying) return;
-      const minor = parseAmountMinor(payment.amount, precisionOf(currencies, paying.currencyCode));
-      if (minor === null) return showToast(T.badPayAmount, 'error');
-      const typed = readTypedRate(paying.currencyCode === 'USD' ? '' : payment.rate);
-      if (!typed.ok) return showToast(T.badRate, 'error');
-      const rate = rateToStore(paying.currencyCode, typed.rate, paying.exchangeRate, findCurrency(currencies, paying.currencyCode)?.exchangeRateUsd);
+      const checked = checkPaymentMade(paying, payment, currencies);
+      if (!checked.ok) return showToast(checked.message, 'error');
+      const { amountMinor: minor, exchangeRate: rate } = checked.value;
       const status = payableStatusAfterPayment(minor, payableLeft(paying, paymentsMade));
       const record: Partial<PaymentMade> = {
         id: newId(ID_PREFIX.paymentMade),
@@ -150,7 +145,7 @@ export function FinancePage() {
         paymentDate: todayUtc(),
         amountMinor: minor,
         currencyCode: paying.currencyCode,
-        ...(rate !== undefined ? { exchangeRate: rate } : {}),
+        exchangeRate: rate,
         paymentMethod: payment.method,
         ...(payment.reference ? { referenceNumber: payment.reference } : {}),
         ...(payment.notes ? { notes: payment.notes } : {}),

@@ -2,7 +2,10 @@ import { describe, expect, test } from 'vitest';
 import { allocation, customer, obligation, payment } from '../data/testing/records';
 import type { PaymentMade } from '../data/types';
 import {
+  checkPayableForm,
+  checkPaymentMade,
   inCurrency,
+  obligationStanding,
   majorAmountText,
   notesAfterWaiver,
   payableLeft,
@@ -139,5 +142,45 @@ describe('waivers', () => {
     ['دفعة أولى', 'دفعة أولى | إعفاء/إلغاء: خطأ فوترة'],
   ])('notes %j after a waiver', (previous, notes) => {
     expect(notesAfterWaiver(previous, 'خطأ فوترة')).toBe(notes);
+  });
+});
+
+describe('what an obligation still owes on the receivables list', () => {
+  test.each<[string, Partial<Parameters<typeof obligationStanding>[0]>, number, { paid: number; owed: number; waived: boolean }]>([
+    ['open', { status: 'pending' }, 0, { paid: 0, owed: 10000, waived: false }],
+    ['partly paid', { status: 'partially_paid' }, 3000, { paid: 3000, owed: 7000, waived: false }],
+    ['over-allocated', { status: 'paid' }, 12000, { paid: 10000, owed: 0, waived: false }],
+    ['waived: owes nothing, paid nothing', { status: 'cancelled' }, 0, { paid: 0, owed: 0, waived: true }],
+  ])('%s', (_name, extra, allocated, expected) => {
+    const ob = obligation('ob-1', { amountMinor: 10000, ...extra });
+    expect(obligationStanding(ob, [allocation('p1', 'ob-1', allocated)])).toEqual(expected);
+  });
+});
+
+describe('money a finance form stores', () => {
+  const USD = { id: 'cur-usd', code: 'USD', nameArabic: 'دولار أمريكي', nameEnglish: 'US Dollar', symbol: '$', precision: 2, active: 1, exchangeRateUsd: 1 };
+  const SYP = { id: 'cur-syp', code: 'SYP', nameArabic: 'ليرة سورية', nameEnglish: 'Syrian Pound', symbol: 'ل.س', precision: 0, active: 1, exchangeRateUsd: null };
+  const noRate = 'لا يوجد سعر صرف معتمد لعملة ليرة سورية (SYP). اكتب سعر الصرف في حقل سعر الصرف، أو حدّده من الإعدادات ← إدارة العملات وأسعار الصرف ← تحديث السعر.';
+  const form = { description: 'تجديد سيرفر', amount: '45.5', currencyCode: 'USD', rate: '', dueDate: '2026-07-01' };
+
+  test.each<[string, Partial<typeof form>, ReturnType<typeof checkPayableForm>]>([
+    ['a dollar payable', {}, { ok: true, value: { amountMinor: 4550, exchangeRate: 1 } }],
+    ['an empty description', { description: '' }, { ok: false, message: 'الرجاء كتابة وصف البند المالي المصروف.' }],
+    ['a description of blanks', { description: '   ' }, { ok: false, message: 'الرجاء كتابة وصف البند المالي المصروف.' }],
+    ['no amount', { amount: '' }, { ok: false, message: 'الرجاء إدخال قيمة صحيحة وموجبة لمستحق المصاريف.' }],
+    ['no due date', { dueDate: '' }, { ok: false, message: 'الرجاء إدخال تاريخ استحقاق المصروف.' }],
+    ['pounds with a typed rate', { currencyCode: 'SYP', amount: '150000', rate: '14500' }, { ok: true, value: { amountMinor: 150000, exchangeRate: 14500 } }],
+    ['pounds with no rate anywhere', { currencyCode: 'SYP', amount: '150000' }, { ok: false, message: noRate }],
+    ['a rate that is no number', { currencyCode: 'SYP', amount: '150000', rate: 'abc' }, { ok: false, message: 'سعر الصرف يجب أن يكون رقماً أكبر من صفر، أو اتركه فارغاً لاستخدام السعر الافتراضي.' }],
+  ])('%s', (_name, patch, expected) => {
+    expect(checkPayableForm({ ...form, ...patch }, [USD, SYP])).toEqual(expected);
+  });
+
+  test('a listed rate is the rate in force; a payment takes today\'s, not the payable\'s', () => {
+    const listed = [USD, { ...SYP, exchangeRateUsd: 15000 }];
+    expect(checkPayableForm({ ...form, currencyCode: 'SYP', amount: '150000' }, listed)).toEqual({ ok: true, value: { amountMinor: 150000, exchangeRate: 15000 } });
+    expect(checkPaymentMade({ currencyCode: 'SYP' }, { amount: '1000', rate: '' }, listed)).toEqual({ ok: true, value: { amountMinor: 1000, exchangeRate: 15000 } });
+    expect(checkPaymentMade({ currencyCode: 'SYP' }, { amount: '1000', rate: '' }, [USD, SYP])).toEqual({ ok: false, message: noRate });
+    expect(checkPaymentMade({ currencyCode: 'SYP' }, { amount: '0', rate: '' }, listed)).toEqual({ ok: false, message: 'الرجاء تحديد كلفة وقيمة تسديد المصروف الفعلي.' });
   });
 });

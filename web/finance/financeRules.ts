@@ -2,10 +2,14 @@
 // which rows a currency filter keeps, what is paid and left on a payable, the
 // status a payment leaves, what one press of manual allocation writes, and the
 // texts of a waiver.
-import { allocatedFromPayment, obligationRemaining } from '../data/rules/allocation';
+import { allocatedFromPayment, allocatedToObligation, obligationRemaining } from '../data/rules/allocation';
 import { scaledIntegerText } from '../data/rules/exact';
-import { listRateOf, normalizePrecision, type CurrencyList } from '../data/rules/money';
+import { listRateOf, normalizePrecision, parseAmountMinor, precisionOf, type CurrencyList } from '../data/rules/money';
+import { missingRateMessage, rateInForce } from '../data/rules/rates';
+import { T } from './financeTexts';
 import type {
+  Currency,
+  CompanyPayable,
   Customer,
   FinancialObligation,
   ObligationStatus,
@@ -31,6 +35,21 @@ export function paymentUnallocated(
   allocations: readonly Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>[],
 ): number {
   return Math.max(0, payment.amountMinor - allocatedFromPayment(payment.id, allocations));
+}
+
+/**
+ * What the receivables list shows of an obligation: what was paid towards it
+ * (never more than its amount) and what is still owed. A waived obligation owes
+ * nothing, whatever it was billed for.
+ */
+export function obligationStanding(
+  obligation: Pick<FinancialObligation, 'id' | 'amountMinor' | 'status'>,
+  allocations: readonly Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>[],
+): { paid: number; owed: number; waived: boolean } {
+  const amount = Number(obligation.amountMinor) || 0;
+  const paid = Math.min(amount, Math.max(0, allocatedToObligation(obligation.id, allocations)));
+  const waived = obligation.status === 'cancelled';
+  return { paid, owed: waived ? 0 : Math.max(0, amount - paid), waived };
 }
 
 /** Sum of the payments made against the payable. */
@@ -146,4 +165,48 @@ export function waiverReason(text: string): string | null {
 export function notesAfterWaiver(previous: string | null | undefined, reason: string): string {
   const entry = `إعفاء/إلغاء: ${reason}`;
   return previous ? `${previous} | ${entry}` : entry;
+}
+
+export type Checked<T> = { ok: true; value: T } | { ok: false; message: string };
+
+/**
+ * The money a form is about to store: the amount in minor units and the rate
+ * in force (1 for dollars, else the typed rate, else the rate the currency is
+ * listed at now). Without a rate it is refused, saying where to set one.
+ */
+function moneyToStore(
+  amountText: string,
+  code: string,
+  rateText: string,
+  currencies: readonly Currency[],
+  badAmount: string,
+): Checked<{ amountMinor: number; exchangeRate: number }> {
+  const amountMinor = parseAmountMinor(amountText, precisionOf(currencies, code));
+  if (amountMinor === null) return { ok: false, message: badAmount };
+  const typed = readTypedRate(code === 'USD' ? '' : rateText);
+  if (!typed.ok) return { ok: false, message: T.badRate };
+  const exchangeRate = rateInForce(code, typed.rate, currencies);
+  if (exchangeRate === undefined) return { ok: false, message: missingRateMessage(code, currencies) };
+  return { ok: true, value: { amountMinor, exchangeRate } };
+}
+
+/** A new payable's form, checked in the order of its fields. */
+export function checkPayableForm(
+  form: { description: string; amount: string; currencyCode: string; rate: string; dueDate: string },
+  currencies: readonly Currency[],
+): Checked<{ amountMinor: number; exchangeRate: number }> {
+  if (form.description.trim() === '') return { ok: false, message: T.missingPayableDescription };
+  const money = moneyToStore(form.amount, form.currencyCode, form.rate, currencies, T.badPayableAmount);
+  if (!money.ok) return money;
+  if (!form.dueDate) return { ok: false, message: T.missingDueDate };
+  return money;
+}
+
+/** A payment against a payable: its amount and the rate in force today, not the payable's of the day it was recorded. */
+export function checkPaymentMade(
+  payable: Pick<CompanyPayable, 'currencyCode'>,
+  texts: { amount: string; rate: string },
+  currencies: readonly Currency[],
+): Checked<{ amountMinor: number; exchangeRate: number }> {
+  return moneyToStore(texts.amount, payable.currencyCode, texts.rate, currencies, T.badPayAmount);
 }
