@@ -12,6 +12,7 @@ import { Card } from './Card';
 import {
   PROTECTED_CURRENCY_CODES,
   currencyKey,
+  currencySwitchOffRefusal,
   currencyUsagePhrases,
   normaliseCurrencyCode,
   parseRate,
@@ -40,6 +41,36 @@ export function CurrenciesCard() {
   const [rateSaving, setRateSaving] = useState(false);
   const [deleting, setDeleting] = useState<Currency | null>(null);
   const [deleteRunning, setDeleteRunning] = useState(false);
+  const [switching, setSwitching] = useState<string | null>(null);
+
+  const switchActive = async (currency: Currency) => {
+    if (switching) return;
+    const refusal = currencySwitchOffRefusal(currency, currencies);
+    if (refusal) {
+      showToast(refusal, 'error');
+      return;
+    }
+    const turningOn = !isFlagSet(currency.active);
+    setSwitching(currencyKey(currency));
+    try {
+      await app.updateEntity(
+        'currencies',
+        currencyKey(currency),
+        { active: turningOn },
+        `${turningOn ? 'تفعيل' : 'تعطيل'} عملة: ${currency.nameArabic} (${currency.code})`,
+      );
+      showToast(
+        turningOn
+          ? `تم تفعيل عملة «${currency.nameArabic}» وهي متاحة الآن في النوافذ المالية.`
+          : `تم تعطيل عملة «${currency.nameArabic}»: لم تعد تظهر في خيارات العمليات الجديدة، وتبقى مبالغها المسجلة كما هي.`,
+        'success',
+      );
+    } catch (failure) {
+      showToast(formatErrorMessage(failure, 'فشل تغيير حالة العملة'), 'error');
+    } finally {
+      setSwitching(null);
+    }
+  };
 
   const openEditor = (currency: Currency) => {
     setEditingKey(currencyKey(currency));
@@ -149,8 +180,15 @@ export function CurrenciesCard() {
         {currencies.map((currency) => {
           const key = currencyKey(currency);
           const editing = editingKey === key;
+          const on = isFlagSet(currency.active);
           return (
-            <div key={key} data-testid="currency-tile" data-code={currency.code} className="rounded-2xl border border-slate-200 bg-slate-50 p-4">
+            <div
+              key={key}
+              data-testid="currency-tile"
+              data-code={currency.code}
+              data-active={on ? 'true' : 'false'}
+              className={`rounded-2xl border border-slate-200 p-4 ${on ? 'bg-slate-50' : 'bg-slate-100 opacity-75'}`}
+            >
               <div className="flex items-start justify-between gap-2">
                 <div className="min-w-0">
                   <p className="truncate font-bold text-slate-900">
@@ -159,6 +197,18 @@ export function CurrenciesCard() {
                   <p className="text-xs text-slate-500">
                     الرمز: {currency.symbol} | الدقة: {currency.precision ?? 2} خانات
                   </p>
+                  <label className="mt-2 inline-flex cursor-pointer items-center gap-2 text-xs font-bold text-slate-700">
+                    <input
+                      type="checkbox"
+                      role="switch"
+                      data-testid="currency-active"
+                      className="h-4 w-4 accent-emerald-600"
+                      checked={on}
+                      disabled={switching !== null}
+                      onChange={() => void switchActive(currency)}
+                    />
+                    {on ? 'مفعّلة في العمليات الجديدة' : 'معطّلة — لا تظهر في العمليات الجديدة'}
+                  </label>
                 </div>
                 {isFlagSet(currency.isDefault) ? (
                   <span className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-bold text-emerald-700">أساسية</span>

@@ -6,6 +6,7 @@ import {
   WORD_RESTORE,
   backupSizeText,
   backupTimeText,
+  currencySwitchOffRefusal,
   currencyUsagePhrases,
   deleteRefusal,
   disableRefusal,
@@ -165,5 +166,21 @@ describe('archive texts', () => {
     ['2026-03-14_09_30', '2026-03-14 — 09_30'],
   ])('%s shows as %s', (stamp, text) => {
     expect(backupTimeText(stamp)).toBe(text);
+  });
+});
+
+describe('switching a currency off', () => {
+  const usd = { id: 'cur-usd', code: 'USD', active: 1, isDefault: 1 };
+  const syp = { id: 'cur-syp', code: 'SYP', active: 1, isDefault: 0 };
+  const eur = { id: 'cur-eur', code: 'EUR', active: 0, isDefault: 0 };
+
+  it.each<[string, typeof usd, Array<typeof usd>, string]>([
+    ['another currency while others stay on', syp, [usd, syp, eur], ''],
+    ['the dollar', usd, [usd, syp], 'لا يمكن تعطيل الدولار الأمريكي: هو العملة الأساسية التي تُحسب بها كل أسعار الصرف.'],
+    ['a currency marked default', { ...syp, isDefault: true as unknown as number }, [usd, syp], 'لا يمكن تعطيل الدولار الأمريكي: هو العملة الأساسية التي تُحسب بها كل أسعار الصرف.'],
+    ['the last active currency', syp, [{ ...usd, active: 0 }, syp, eur], 'لا يمكن تعطيل آخر عملة نشطة في النظام.'],
+    ['switching on is always allowed', eur, [eur], ''],
+  ])('%s', (_name, currency, list, refusal) => {
+    expect(currencySwitchOffRefusal(currency, list)).toBe(refusal);
   });
 });

@@ -121,6 +121,24 @@ export function currencyKey(currency: Pick<Currency, 'id' | 'code'>): string {
   return currency.id || currency.code;
 }
 
+function currencyIsActive(currency: Pick<Currency, 'active'>): boolean {
+  return currency.active === true || currency.active === 1;
+}
+
+/**
+ * Why switching a currency off must be refused, or '' when it may be. Switching
+ * on is always allowed. The dollar stays on (every rate is counted against it),
+ * and so does the last active currency, or the money forms would offer nothing.
+ */
+export function currencySwitchOffRefusal(currency: Pick<Currency, 'id' | 'code' | 'active' | 'isDefault'>, currencies: readonly Pick<Currency, 'id' | 'code' | 'active'>[]): string {
+  if (!currencyIsActive(currency)) return '';
+  if (currency.code === 'USD' || currency.isDefault === true || currency.isDefault === 1) {
+    return 'لا يمكن تعطيل الدولار الأمريكي: هو العملة الأساسية التي تُحسب بها كل أسعار الصرف.';
+  }
+  const othersOn = currencies.filter((other) => currencyKey(other) !== currencyKey(currency) && currencyIsActive(other));
+  return othersOn.length === 0 ? 'لا يمكن تعطيل آخر عملة نشطة في النظام.' : '';
+}
+
 /** A rate as plain decimal text (130, 0.92). */
 export function rateText(rate: number): string {
   return String(rate);

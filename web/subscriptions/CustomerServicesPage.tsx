@@ -273,7 +273,7 @@ export function CustomerServicesPage() {
               onToggle={() => toggle(selected)}
               onDelete={() => askDelete(selected)}
               onRenew={() =>
-                setRenewal({ ...renewalDefaults(billing.get(selected.id), todayUtc()), endDate: '', costText: '', dueDate: '', notes: '' })
+                setRenewal({ ...renewalDefaults(billing.get(selected.id), todayUtc(), currencies), endDate: '', costText: '', dueDate: '', notes: '' })
               }
             />
           )}

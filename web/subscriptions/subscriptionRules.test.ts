@@ -211,6 +211,12 @@ describe('renewal and what is already billed', () => {
     expect(renewalDefaults(billing, '2026-07-20')).toEqual(expected);
   });
 
+  test('a currency switched off since the last bill is not offered: the dialog opens on dollars', () => {
+    const off = [{ ...SYP, active: false }, { ...SYP, id: 'cur-usd', code: 'USD', active: true }];
+    expect(renewalDefaults({ billedUntil: '', template: template({}) }, '2026-07-20', off)).toEqual({ startDate: '2026-07-20', currencyCode: 'USD', rateText: '' });
+    expect(renewalDefaults({ billedUntil: '', template: template({}) }, '2026-07-20', CURRENCIES)).toMatchObject({ currencyCode: 'SYP' });
+  });
+
   test('an SYP subscription renewed as the dialog opens is billed in SYP at its rate', () => {
     const opened = renewalDefaults({ billedUntil: '', template: template({}) }, '2026-07-20');
     const service = { id: 'cs-1', customerId: 'cust-1', title: 'استضافة', status: 'active' } as CustomerService;

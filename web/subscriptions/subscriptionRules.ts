@@ -92,11 +92,19 @@ export function renewalError(form: RenewalForm, currencies: readonly Currency[],
  * that is later; in the currency (and at the rate) of the subscription's
  * latest unwaived bill, else in US dollars.
  */
-export function renewalDefaults(billing: Pick<SubscriptionBilling, 'billedUntil' | 'template'> | undefined, today: string): Pick<RenewalForm, 'startDate' | 'currencyCode' | 'rateText'> {
+export function renewalDefaults(
+  billing: Pick<SubscriptionBilling, 'billedUntil' | 'template'> | undefined,
+  today: string,
+  currencies: readonly Currency[] = [],
+): Pick<RenewalForm, 'startDate' | 'currencyCode' | 'rateText'> {
   const billedUntil = billing?.billedUntil ?? '';
   const startDate = isCalendarDate(billedUntil) && billedUntil > today ? billedUntil : today;
   const template = billing?.template;
-  const code = template && typeof template.currencyCode === 'string' && template.currencyCode !== '' ? template.currencyCode : 'USD';
+  const offered = activeCurrencies(currencies);
+  // A currency switched off since is no longer offered: the dialog opens on dollars.
+  const usable = (code: unknown): code is string =>
+    typeof code === 'string' && code !== '' && (offered.length === 0 || offered.some((c) => c.code === code));
+  const code = template && usable(template.currencyCode) ? template.currencyCode : 'USD';
   const rate = template?.exchangeRate;
   const rateText = code !== 'USD' && typeof rate === 'number' && Number.isFinite(rate) && rate > 0 ? String(rate) : '';
   return { startDate, currencyCode: code, rateText };

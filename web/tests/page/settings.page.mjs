@@ -247,4 +247,22 @@ test('settings: a currency is added, its rate changed with a history row, and a 
   await tile.getByTitle('حذف العملة').click();
   await lastToast(page, 'لا يمكن حذف عملة "ليرة تركية" لأنها مستخدمة في: 1 التزام ذمة للشركة بها.');
   assertEqual(await page.getByTestId('delete-currency-dialog').count(), 0, 'confirmation opened for a used currency');
+
+  // As the refusal advises, the used currency is switched off instead; the dollar cannot be.
+  await tile.getByTestId('currency-active').click();
+  await lastToast(page, 'تم تعطيل عملة «ليرة تركية»');
+  await card.locator('[data-code="TRY"][data-active="false"]').waitFor();
+  const stored = await page.evaluate(async () => (await window.appStorage.getAll('currencies')).find((c) => c.code === 'TRY').active);
+  assert(!stored, `TRY still active: ${stored}`);
+  await card.locator('[data-code="USD"]').getByTestId('currency-active').click();
+  await lastToast(page, 'لا يمكن تعطيل الدولار الأمريكي');
+  assert(await card.locator('[data-code="USD"]').getByTestId('currency-active').isChecked(), 'USD stays on');
+
+  // Switched off: gone from the new payable's choices, still shown on the payable recorded in it.
+  await page.getByTestId('nav-sidebar').locator('[data-tab-id="finance"]').click();
+  await page.getByTestId('list-payables').click();
+  await page.getByTestId('payable-row').filter({ hasText: '₺' }).first().waitFor();
+  await page.getByTestId('new-payable').click();
+  const choices = await page.getByTestId('payable-form').locator('[name="currency"] option').evaluateAll((options) => options.map((o) => o.value));
+  assert(!choices.includes('TRY') && choices.includes('USD'), `choices ${choices}`);
 });
