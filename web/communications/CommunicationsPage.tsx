@@ -16,6 +16,7 @@ import {
   fillWhatsAppTemplate,
   notificationCustomerId,
   recipientNumber,
+  reminderOwesNothing,
   toWhatsAppPhone,
   whatsAppSendLink,
   type MessageContext,
@@ -59,22 +60,29 @@ export function CommunicationsPage() {
     setSelected(null);
   }
 
+  const owesNothing = selected !== null && reminderOwesNothing(selected, context);
+
   function select(notification: NotificationInstance) {
     const customerId = notificationCustomerId(notification, context);
     const template: WhatsAppTemplateId = notification.entityType === 'customer_service' ? 'service_expiry' : 'invoice_reminder';
     setSelected(notification);
     setRecipient(recipientNumber(app.customers.find((c) => c.id === customerId)));
     setTemplateId(template);
-    setMessage(fillWhatsAppTemplate(template, notification, context));
+    // A debt settled since asks for nothing: no message is composed for it.
+    setMessage(reminderOwesNothing(notification, context) ? '' : fillWhatsAppTemplate(template, notification, context));
   }
 
   function chooseTemplate(id: WhatsAppTemplateId) {
     setTemplateId(id);
-    if (selected) setMessage(fillWhatsAppTemplate(id, selected, context));
+    if (selected && !reminderOwesNothing(selected, context)) setMessage(fillWhatsAppTemplate(id, selected, context));
   }
 
   async function send() {
     if (!selected || sending) return;
+    if (reminderOwesNothing(selected, context)) {
+      showToast(T.TEXT_NOTHING_OWED, 'warning');
+      return;
+    }
     const phone = toWhatsAppPhone(recipient);
     if (message.trim() === '' || phone === '') {
       showToast(T.TEXT_EMPTY_MESSAGE, 'error');
@@ -198,6 +206,7 @@ export function CommunicationsPage() {
           selected={selected}
           onSelect={select}
           onSkip={(n) => void skip(n)}
+          owesNothing={owesNothing}
           skipping={skipping}
           templateId={templateId}
           onTemplate={chooseTemplate}

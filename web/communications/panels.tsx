@@ -5,7 +5,7 @@ import { formatDate } from '../data/rules';
 import type { CommunicationLog, NotificationInstance } from '../data/types';
 import { EmptyState, Field, Select, TextArea, TextInput } from '../kit';
 import { localDateTime } from '../kit/textFormat';
-import { PHONE_EXAMPLE } from './texts';
+import { PHONE_EXAMPLE, TEXT_NOTHING_OWED } from './texts';
 import { WHATSAPP_TEMPLATES, type WhatsAppTemplateId } from './whatsapp';
 
 function Empty({ text }: { text: string }) {
@@ -27,6 +27,8 @@ interface InboxProps {
   onMessage: (text: string) => void;
   sending: boolean;
   onSend: () => void;
+  /** The selected reminder's debt is settled or waived: nothing is composed or sent. */
+  owesNothing?: boolean;
 }
 
 export function InboxPanel(props: InboxProps) {
@@ -79,6 +81,10 @@ export function InboxPanel(props: InboxProps) {
         {!selected ? (
           <p className="text-sm leading-7 text-slate-600">
             الرجاء اختيار أحد تنبيهات الديون المعلقة على الجانب الأيمن للبدء بإنشاء ومطابقة رسالة الواتساب للعميل بشكل آلي ومؤتمت.
+          </p>
+        ) : props.owesNothing ? (
+          <p className="rounded-xl bg-emerald-50 p-4 text-sm leading-7 text-emerald-900" data-testid="nothing-owed">
+            {TEXT_NOTHING_OWED}
           </p>
         ) : (
           <div className="flex flex-col gap-3">

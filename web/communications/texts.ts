@@ -13,6 +13,7 @@ export const AUDIT_SENT_LOG = 'مراسلة واتساب مسجلة للعميل
 export const AUDIT_SENT_STATUS = 'أرشفة وحفظ حالة الإرسال للتنبيه الرقم ';
 export const AUDIT_SKIPPED = 'تجاوز وأرشفة يدوية للتنبيه دون تواصل';
 export const AUDIT_RESENT = 'إعادة إرسال رسالة واتساب مؤرشفة للعميل';
+export const TEXT_NOTHING_OWED = 'لا يوجد مبلغ مستحق على هذا التنبيه: المستحق سُدد بالكامل أو أُعفي منذ إنشائه، فلا تُرسل رسالة مطالبة. يمكنك أرشفته دون إرسال.';
 export const PHONE_EXAMPLE = 'مثال: 963944123456';
 
 export const auditReopened = (title: string) => `إعادة التنبيه "${title}" من الأرشيف إلى التنبيهات الجارية`;

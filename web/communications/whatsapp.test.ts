@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { DEFAULT_CURRENCIES, formatAmountInSyp, formatMoney } from '../data/rules';
 import { allocation, customer, instance, obligation, service } from '../data/testing/records';
-import { fillWhatsAppTemplate, toWhatsAppPhone, whatsAppSendLink, WHATSAPP_TEMPLATES, type MessageContext } from './whatsapp';
+import { fillWhatsAppTemplate, toWhatsAppPhone, whatsAppSendLink, WHATSAPP_TEMPLATES, type MessageContext, reminderOwesNothing } from './whatsapp';
 
 describe('toWhatsAppPhone', () => {
   test.each([
@@ -84,5 +84,28 @@ describe('fillWhatsAppTemplate', () => {
 
   test('the three templates, in order', () => {
     expect(WHATSAPP_TEMPLATES.map((t) => t.id)).toEqual(['invoice_reminder', 'service_expiry', 'payment_receipt']);
+  });
+});
+
+describe('a reminder whose debt asks for nothing any more', () => {
+  const context: MessageContext = {
+    customers: [customer('c1')],
+    customerServices: [service('s1', { customerId: 'c1' })],
+    financialObligations: [
+      obligation('o-open', { amountMinor: 10000 }),
+      obligation('o-paid-up', { amountMinor: 10000, status: 'partially_paid' }),
+      obligation('o-waived', { amountMinor: 10000, status: 'cancelled' }),
+    ],
+    paymentAllocations: [allocation('p1', 'o-open', 2500), allocation('p2', 'o-paid-up', 10000)],
+    currencies: DEFAULT_CURRENCIES,
+  };
+  test.each([
+    ['still owed in part', 'financial_obligation', 'o-open', false],
+    ['paid in full since', 'financial_obligation', 'o-paid-up', true],
+    ['waived since', 'financial_obligation', 'o-waived', true],
+    ['of a record that is gone', 'financial_obligation', 'o-gone', false],
+    ['about a subscription', 'customer_service', 's1', false],
+  ] as const)('%s', (_name, entityType, entityId, nothing) => {
+    expect(reminderOwesNothing(instance('k', { entityType, entityId }), context)).toBe(nothing);
   });
 });

@@ -3,6 +3,7 @@
 import { formatAmountInSyp, formatDate, obligationRemaining, type CurrencyList } from '../data/rules';
 import type { Customer, CustomerService, FinancialObligation, NotificationInstance, PaymentAllocation } from '../data/types';
 import { normalizePhoneKey, phoneDigits } from '../data/rules/phoneKey';
+import { obligationOwes } from '../data/rules/reminderUpkeep';
 
 export type WhatsAppTemplateId = 'invoice_reminder' | 'service_expiry' | 'payment_receipt';
 
@@ -90,6 +91,16 @@ export function notificationAmountText(notification: Notification, context: Mess
   if (!obligation) return TEXT_AMOUNT_UNKNOWN;
   const owed = obligationRemaining(obligation, context.paymentAllocations);
   return formatAmountInSyp(owed, obligation.currencyCode, context.currencies, obligation.exchangeRate);
+}
+
+/**
+ * Whether the reminder is about a debt that asks for nothing any more (paid in
+ * full or waived since): no payment reminder is composed for it.
+ */
+export function reminderOwesNothing(notification: Notification, context: MessageContext): boolean {
+  if (notification.entityType !== 'financial_obligation') return false;
+  const obligation = context.financialObligations.find((o) => o.id === notification.entityId);
+  return !!obligation && !obligationOwes(obligation, context.paymentAllocations);
 }
 
 export function fillWhatsAppTemplate(templateId: WhatsAppTemplateId, notification: Notification, context: MessageContext): string {
