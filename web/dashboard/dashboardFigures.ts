@@ -58,7 +58,7 @@ function add(totals: PerCurrency, code: string, amount: number): void {
 /** Open amounts (amount less what covers it), only positive ones, per currency. */
 function openTotals<R extends { id: string; status?: unknown; amountMinor: number; currencyCode: string }>(
   rows: readonly R[],
-  covered: Map<unknown, number>,
+  covered: ReadonlyMap<unknown, number>,
 ): PerCurrency {
   const totals: PerCurrency = {};
   for (const row of rows) {

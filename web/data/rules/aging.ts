@@ -2,7 +2,7 @@
 // it is overdue and its bucket.
 import type { AgingBucket, Customer, FinancialObligation, PaymentAllocation } from '../types';
 import { AGING_BUCKETS } from '../types';
-import { builtGroups, sumsOfAll } from './indexes';
+import { sumsOfAll } from './indexes';
 import { todayUtc, utcMidnight } from './dates';
 
 type AllocationLike = Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>;
@@ -49,14 +49,8 @@ export function buildAgingRows(
   const names = new Map<string, string>();
   for (const customer of customers) if (!names.has(customer.id)) names.set(customer.id, customer.name);
 
-  const groups = builtGroups(allocations, 'obligationId');
-  const sums = groups ? undefined : sumsOfAll(allocations, 'obligationId', 'allocatedAmountMinor');
-  const allocatedTo = (id: string): number => {
-    if (sums) return sums.get(id) ?? 0;
-    let sum = 0;
-    for (const allocation of groups!.get(id) ?? []) sum += Number(allocation.allocatedAmountMinor) || 0;
-    return sum;
-  };
+  const sums = sumsOfAll(allocations, 'obligationId', 'allocatedAmountMinor');
+  const allocatedTo = (id: string): number => sums.get(id) ?? 0;
   // Due dates repeat (monthly invoices): each is read once.
   const daysByDueDate = new Map<string, number>();
 

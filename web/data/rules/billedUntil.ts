@@ -5,6 +5,7 @@
 import type { CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../types';
 import { utcMidnight } from './dates';
 import { addDuration } from './duration';
+import { keptWith } from './indexes';
 
 export interface BillingPeriod {
   value: number;
@@ -148,8 +149,14 @@ export interface ServiceBilling extends SubscriptionBilling {
   period: BillingPeriod;
 }
 
-/** Every subscription's billing, by subscription id, in one pass over each list. */
-export function billingByService(lists: BillingLists): Map<string, ServiceBilling> {
+/** Every subscription's billing, by subscription id, in one pass over each list (kept with the store's lists). */
+export function billingByService(lists: BillingLists): ReadonlyMap<string, ServiceBilling> {
+  return keptWith(lists.financialObligations, 'billing-by-service', [lists.customerServices, lists.serviceDefinitions, lists.serviceCycles], () =>
+    computeBilling(lists),
+  );
+}
+
+function computeBilling(lists: BillingLists): Map<string, ServiceBilling> {
   const definitions = new Map<string, ServiceDefinition>();
   for (const definition of lists.serviceDefinitions) if (!definitions.has(definition.id)) definitions.set(definition.id, definition);
   const cycleEnds = new Map<string, string>();

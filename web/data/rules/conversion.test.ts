@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { Currency } from '../types';
-import { convertAmount, convertAtRate, convertToSyp, formatAmountInSyp } from './conversion';
-import { DEFAULT_CURRENCIES, formatMoney } from './money';
+import { convertAmount, convertAtRate, convertByFractions, convertToSyp, convertWhole, formatAmountInSyp } from './conversion';
+import { DEFAULT_CURRENCIES, formatMoney, precisionOf } from './money';
 
 function currency(code: string, precision: number, exchangeRateUsd: number | null, symbol = code): Currency {
   return { id: code, code, nameArabic: code, nameEnglish: code, symbol, precision, exchangeRateUsd };
@@ -83,5 +83,39 @@ describe('formatAmountInSyp', () => {
     expect(formatAmountInSyp(100, 'USD', [])).toBe(
       `${formatMoney(130, 'SYP', DEFAULT_CURRENCIES)} (${formatMoney(100, 'USD', DEFAULT_CURRENCIES)})`,
     );
+  });
+});
+
+describe('whole amounts at whole rates', () => {
+  test('the plain-number path gives what the exact fractions give, halves and negatives included', () => {
+    let seed = 11;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return Math.floor((seed / 2147483648) * n);
+    };
+    const codes = ['USD', 'SYP', 'EUR', 'TRY'];
+    let compared = 0;
+    for (let i = 0; i < 20_000; i++) {
+      const list = [currency('USD', 2, 1), currency('SYP', random(3), [13000, 50, 1, 14750][random(4)]!), currency('EUR', random(5), random(3) === 0 ? null : 1 + random(9)), TRY_NO_RATE];
+      const from = codes[random(4)]!;
+      const to = codes[random(4)]!;
+      if (from === to) continue;
+      const amount = (random(2) ? -1 : 1) * [random(10), random(100_000), random(2 ** 40), 2 ** 49 + random(1000)][random(4)]!;
+      const rate = [null, 1 + random(20_000), 0.92][random(3)];
+      const fromPlaces = precisionOf(list, from);
+      const toPlaces = precisionOf(list, to);
+      const quick = convertWhole(amount, from, to, rate, list, fromPlaces, toPlaces);
+      const exact = convertByFractions(amount, from, to, rate, list, fromPlaces, toPlaces);
+      if (quick === undefined) continue;
+      compared += 1;
+      expect([amount, from, to, rate, quick]).toEqual([amount, from, to, rate, exact]);
+    }
+    expect(compared).toBeGreaterThan(5_000);
+  });
+
+  test('amounts too large for plain numbers still convert exactly', () => {
+    const list = [USD, SYP_13000];
+    expect(convertWhole(2 ** 52, 'USD', 'SYP', 1, list, 2, 0)).toBeUndefined();
+    expect(convertAmount(2 ** 52, 'USD', 'SYP', 1, list)).toBe(Number((2n ** 52n * 13000n) / 100n));
   });
 });

@@ -31,7 +31,22 @@ export const convertAtRate: Conversion = (amountMinor, fromCode, toCode, rate, c
   if (fromCode === toCode) return amountMinor;
   const fromPrecision = precisionOf(currencies, fromCode);
   const toPrecision = precisionOf(currencies, toCode);
+  return (
+    convertWhole(amountMinor, fromCode, toCode, rate, currencies, fromPrecision, toPrecision) ??
+    convertByFractions(amountMinor, fromCode, toCode, rate, currencies, fromPrecision, toPrecision)
+  );
+};
 
+/** The conversion as exact fractions; any amount and rate. */
+export function convertByFractions(
+  amountMinor: number,
+  fromCode: string,
+  toCode: string,
+  rate: number | null | undefined,
+  currencies: CurrencyList,
+  fromPrecision: number,
+  toPrecision: number,
+): number {
   // value = amount ÷ 10^from precision
   let value = divide(amountFraction(amountMinor), { num: pow10(fromPrecision), den: 1n });
 
@@ -51,7 +66,57 @@ export const convertAtRate: Conversion = (amountMinor, fromCode, toCode, rate, c
 
   const result = roundHalfUp(multiply(value, { num: pow10(toPrecision), den: 1n }));
   return Number(result);
-};
+}
+
+/** Below it, every sum and product of the whole-number path stays exact. */
+const EXACT_LIMIT = 2 ** 50;
+const TENS = [1, 10, 100, 1000, 10_000, 100_000, 1_000_000];
+
+/**
+ * The same conversion in plain numbers, for whole amounts and whole rates (the
+ * usual case): amount × multiplier ÷ divisor, rounded once, halves upward.
+ * Undefined whenever any step could leave the exactly representable integers;
+ * the fractions above then do it.
+ */
+export function convertWhole(
+  amountMinor: number,
+  fromCode: string,
+  toCode: string,
+  rate: number | null | undefined,
+  currencies: CurrencyList,
+  fromPrecision: number,
+  toPrecision: number,
+): number | undefined {
+  const fromTen = TENS[fromPrecision];
+  const toTen = TENS[toPrecision];
+  if (!Number.isSafeInteger(amountMinor) || fromTen === undefined || toTen === undefined) return undefined;
+  let multiplier = toTen;
+  let divisor = fromTen;
+  if (fromCode === 'USD') {
+    const given = positive(rate);
+    if (given !== undefined) multiplier *= given;
+  } else if (toCode === 'USD') {
+    const given = positive(rate);
+    if (given !== undefined) divisor *= given;
+  } else {
+    const from = listRateOf(currencies, fromCode) ?? positive(rate);
+    if (from !== undefined) {
+      divisor *= from;
+      multiplier *= listRateOf(currencies, toCode) ?? FALLBACK_RATE;
+    }
+  }
+  if (!Number.isInteger(multiplier) || !Number.isInteger(divisor) || multiplier >= EXACT_LIMIT || divisor >= EXACT_LIMIT) return undefined;
+  const num = amountMinor * multiplier;
+  if (!(Math.abs(num) < EXACT_LIMIT)) return undefined;
+  // floor((2·num + divisor) ÷ (2·divisor)), each step an exact integer.
+  const top = 2 * num + divisor;
+  const bottom = 2 * divisor;
+  let quotient = Math.floor(top / bottom);
+  const rest = top - quotient * bottom;
+  if (rest < 0) quotient -= 1;
+  else if (rest >= bottom) quotient += 1;
+  return quotient === 0 ? 0 : quotient;
+}
 
 /**
  * Converts with the rate a money row stored for its own currency. A stored rate

@@ -85,17 +85,63 @@ export function sumsBy<T extends object>(
   return sums;
 }
 
-/** The groups of `list` by `field` when a former question built them, else undefined. */
-export function builtGroups<T extends object>(list: readonly T[], field: keyof T & string): Map<unknown, T[]> | undefined {
-  return states.get(list)?.get(field)?.groups as Map<unknown, T[]> | undefined;
+/** The sum of `amountField` per value of `field`, over the whole list: one scan, kept with a list that does not change. */
+export function sumsOfAll<T extends object>(list: readonly T[], field: keyof T & string, amountField: keyof T & string): ReadonlyMap<unknown, number> {
+  return kept(list, `sums:${field}:${amountField}`, () => {
+    const sums = new Map<unknown, number>();
+    for (const item of list) {
+      const key = item[field];
+      sums.set(key, (sums.get(key) ?? 0) + (Number(item[amountField]) || 0));
+    }
+    return sums;
+  });
 }
 
-/** The sum of `amountField` per value of `field`, over the whole list, in one scan. */
-export function sumsOfAll<T extends object>(list: readonly T[], field: keyof T & string, amountField: keyof T & string): Map<unknown, number> {
-  const sums = new Map<unknown, number>();
-  for (const item of list) {
-    const key = item[field];
-    sums.set(key, (sums.get(key) ?? 0) + (Number(item[amountField]) || 0));
-  }
-  return sums;
+/** The first item per value of `field` (a look-up by id): one scan, kept with a list that does not change. */
+export function indexBy<T extends object, K extends keyof T & string>(list: readonly T[], field: K): ReadonlyMap<T[K], T> {
+  return kept(list, `index:${field}`, () => {
+    const index = new Map<T[K], T>();
+    for (const item of list) if (!index.has(item[field])) index.set(item[field], item);
+    return index;
+  });
+}
+
+/** The number of items per value of `field`: one scan, kept with a list that does not change. */
+export function countsBy<T extends object>(list: readonly T[], field: keyof T & string): ReadonlyMap<unknown, number> {
+  return kept(list, `counts:${field}`, () => {
+    const counts = new Map<unknown, number>();
+    for (const item of list) counts.set(item[field], (counts.get(item[field]) ?? 0) + 1);
+    return counts;
+  });
+}
+
+/**
+ * As `kept`, for an answer that also depends on other values (lists of their
+ * own, a date): kept with `list`, built again when any of `others` is not the
+ * one the kept answer was built from.
+ */
+export function keptWith<R>(list: readonly object[], name: string, others: readonly unknown[], build: () => R): R {
+  const slot = kept(list, name, () => ({ others: undefined as readonly unknown[] | undefined, value: undefined as R | undefined }));
+  if (!unchanging.has(list)) return build();
+  if (slot.others && slot.others.length === others.length && slot.others.every((value, i) => value === others[i])) return slot.value as R;
+  slot.value = build();
+  slot.others = others;
+  return slot.value;
+}
+
+const derived = new WeakMap<readonly object[], Map<string, unknown>>();
+
+/**
+ * What `build` answers for `list`, built once and kept with the list when it
+ * does not change (the store's lists), built afresh for any other. Callers
+ * must not change what they are given.
+ */
+export function kept<R>(list: readonly object[], name: string, build: () => R): R {
+  if (!unchanging.has(list)) return build();
+  let byName = derived.get(list);
+  if (!byName) derived.set(list, (byName = new Map()));
+  if (byName.has(name)) return byName.get(name) as R;
+  const value = build();
+  byName.set(name, value);
+  return value;
 }

@@ -15,7 +15,8 @@ import {
   type ServiceDefinition,
 } from '../types';
 import { billingByService, effectiveEndDate } from './billedUntil';
-import { daysBetween, nowIso, todayUtc } from './dates';
+import { nowIso, todayUtc, utcMidnight } from './dates';
+import { kept } from './indexes';
 import { fillTemplate, type TemplateContext } from './templates';
 
 export const SERVICE_EXPIRY_WINDOW_DAYS = 30;
@@ -75,6 +76,31 @@ type ReminderSubject = Pick<
   'entityType' | 'entityId' | 'entityLabel' | 'title' | 'message' | 'dueDate' | 'priority'
 >;
 
+/** What the existing reminders already cover: every key, and the entities with a reminder still open. */
+interface Covered {
+  keys: ReadonlySet<string>;
+  openServices: ReadonlySet<string>;
+  openObligations: ReadonlySet<string>;
+}
+
+function coveredBy(existing: readonly NotificationInstance[]): Covered {
+  // Kept with the store's list: a scan after a change elsewhere does not gather them again.
+  return kept(existing, 'notification-cover', () => {
+    const keys = new Set<string>();
+    const openServices = new Set<string>();
+    const openObligations = new Set<string>();
+    for (const instance of existing) {
+      keys.add(instance.uniqueKey);
+      if (instance.status !== 'new') continue;
+      if (instance.entityType === 'customer_service') openServices.add(instance.entityId);
+      else if (instance.entityType === 'financial_obligation') openObligations.add(instance.entityId);
+    }
+    return { keys, openServices, openObligations };
+  });
+}
+
+const MS_PER_DAY = 86_400_000;
+
 /**
  * The reminders due and not made yet. A subscription ends (and renews) on the
  * later of its end date and its billed-until date, so one billed beyond its end
@@ -99,19 +125,17 @@ export function generateNotifications(
     return filled.text;
   };
   const billing = billingByService({ customerServices, serviceDefinitions, financialObligations: obligations, serviceCycles });
+  const todayMs = utcMidnight(today);
   const now = nowIso();
   const time = nextIdTime();
   let counter = 0;
 
-  const keys = new Set<string>();
-  const openServices = new Set<string>();
-  const openObligations = new Set<string>();
-  for (const instance of existing) {
-    keys.add(instance.uniqueKey);
-    if (instance.status !== 'new') continue;
-    if (instance.entityType === 'customer_service') openServices.add(instance.entityId);
-    else if (instance.entityType === 'financial_obligation') openObligations.add(instance.entityId);
-  }
+  // Keys and open entities made in this run count as well as the existing ones.
+  const covered = coveredBy(existing);
+  const keysMade = new Set<string>();
+  const servicesOpened = new Set<string>();
+  const obligationsOpened = new Set<string>();
+  const keyTaken = (key: string) => covered.keys.has(key) || keysMade.has(key);
 
   const customerById = new Map<string, Customer>();
   for (const customer of customers) if (!customerById.has(customer.id)) customerById.set(customer.id, customer);
@@ -123,32 +147,43 @@ export function generateNotifications(
     const customer = customerById.get(id);
     return customer && customer.status !== 'archived' ? customer : undefined;
   };
+  /** Whole days from today to the date; NaN when it cannot be read (as `daysBetween`). */
+  const daysUntil = (date: string | null | undefined) => Math.round((utcMidnight(date) - todayMs) / MS_PER_DAY);
+  // Many rows share a day count: each rule is picked once per entity type and days.
+  const picked = new Map<string, NotificationRule | null>();
+  const ruleFor = (entityType: NotificationEntityType, days: number) => {
+    const key = `${entityType}:${days}`;
+    let rule = picked.get(key);
+    if (rule === undefined) picked.set(key, (rule = pickNotificationRule(rules, entityType, days)));
+    return rule;
+  };
 
   const made: NotificationInstance[] = [];
   /** A new reminder, numbered in the scan's order; its key counts as taken from now on. */
   const remind = (uniqueKey: string, rule: NotificationRule | null, about: ReminderSubject) => {
     made.push({ id: notificationId(time, counter++), uniqueKey, ruleId: rule ? rule.id : '', ...about, status: 'new', createdAt: now });
-    keys.add(uniqueKey);
+    keysMade.add(uniqueKey);
   };
 
   for (const service of customerServices) {
     if (!SERVICE_STATUSES_SCANNED.has(String(service.status))) continue;
+    if (covered.openServices.has(service.id) || servicesOpened.has(service.id)) continue;
     const customer = activeCustomer(service.customerId);
     const definition = definitionById.get(service.serviceDefinitionId);
     if (!customer || !definition) continue;
 
     const endDate = effectiveEndDate(service, billing.get(service.id)?.billedUntil);
     // An end date that cannot be read counts as no known days.
-    const measured = endDate ? daysBetween(today, endDate) : NaN;
+    const measured = endDate ? daysUntil(endDate) : NaN;
     const days = Number.isNaN(measured) ? undefined : measured;
     const expired = service.status === 'expired' || (days !== undefined && days < 0);
     const nearing = !expired && days !== undefined && days >= 0 && days <= SERVICE_EXPIRY_WINDOW_DAYS;
     if (!expired && !nearing) continue;
 
     const uniqueKey = serviceNotificationKey({ id: service.id, endDate });
-    if (keys.has(uniqueKey) || openServices.has(service.id)) continue;
+    if (keyTaken(uniqueKey)) continue;
 
-    const rule = days !== undefined ? pickNotificationRule(rules, 'customer_service', days) : null;
+    const rule = days !== undefined ? ruleFor('customer_service', days) : null;
     const message = render(messageFor(rule, templates, DEFAULT_SERVICE_MESSAGE), {
       customer,
       service: { ...service, endDate },
@@ -164,23 +199,24 @@ export function generateNotifications(
       dueDate: endDate ? endDate : today,
       priority: expired ? 'urgent' : rule?.priority || 'normal',
     });
-    openServices.add(service.id);
+    servicesOpened.add(service.id);
   }
 
   for (const obligation of obligations) {
     if (!OBLIGATION_STATUSES_SCANNED.has(String(obligation.status))) continue;
+    if (covered.openObligations.has(obligation.id) || obligationsOpened.has(obligation.id)) continue;
     const customer = activeCustomer(obligation.customerId);
     if (!customer) continue;
 
-    const days = daysBetween(today, obligation.dueDate);
+    const days = daysUntil(obligation.dueDate);
     // Without a readable due date there is nothing to date the reminder by.
     if (Number.isNaN(days)) continue;
 
-    const uniqueKey = obligationNotificationKey(obligation);
-    if (keys.has(uniqueKey) || openObligations.has(obligation.id)) continue;
-
-    const rule = pickNotificationRule(rules, 'financial_obligation', days);
+    const rule = ruleFor('financial_obligation', days);
     if (!rule && days > OBLIGATION_DUE_WINDOW_DAYS) continue;
+
+    const uniqueKey = obligationNotificationKey(obligation);
+    if (keyTaken(uniqueKey)) continue;
 
     const message = render(messageFor(rule, templates, DEFAULT_OBLIGATION_MESSAGE), {
       customer,
@@ -198,7 +234,7 @@ export function generateNotifications(
       dueDate: obligation.dueDate,
       priority: rule?.priority || (days < 0 ? 'urgent' : 'high'),
     });
-    openObligations.add(obligation.id);
+    obligationsOpened.add(obligation.id);
   }
 
   return {

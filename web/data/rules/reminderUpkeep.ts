@@ -5,6 +5,7 @@
 import type { CustomerService, FinancialObligation, NotificationInstance, PaymentAllocation } from '../types';
 import { obligationRemaining } from './allocation';
 import { effectiveEndDate } from './billedUntil';
+import { indexBy } from './indexes';
 
 type AllocationLike = Pick<PaymentAllocation, 'paymentId' | 'obligationId' | 'allocatedAmountMinor'>;
 
@@ -34,8 +35,8 @@ export function staleReminders(
 ): StaleReminder[] {
   const open = instances.filter((instance) => instance.status === 'new');
   if (open.length === 0) return [];
-  const obligations = new Map(lists.financialObligations.map((o) => [o.id, o]));
-  const services = new Map(lists.customerServices.map((s) => [s.id, s]));
+  const obligations = indexBy(lists.financialObligations, 'id');
+  const services = indexBy(lists.customerServices, 'id');
   const stale: StaleReminder[] = [];
   for (const instance of open) {
     if (instance.entityType === 'financial_obligation') {

@@ -4,10 +4,11 @@
 import type { BackupStore } from '../backup/backupFile';
 import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
-import { markUnchanging } from '../rules/indexes';
+import { kept, markUnchanging } from '../rules/indexes';
 import { billingByService } from '../rules/billedUntil';
+import { todayUtc } from '../rules/dates';
 import { generateNotifications } from '../rules/notifications';
-import { closingNote, staleReminders } from '../rules/reminderUpkeep';
+import { closingNote, staleReminders, type StaleReminder } from '../rules/reminderUpkeep';
 import type { RecordInput, StorageAdapter, WriteChange } from '../storage/adapter';
 import {
   BUSINESS_COLLECTIONS,
@@ -15,6 +16,7 @@ import {
   type BusinessCollection,
   type CollectionRecords,
   type LogAudit,
+  type NotificationInstance,
   type ToastType,
 } from '../types';
 import { errorText } from '../host';
@@ -90,6 +92,11 @@ export function initialAppState(): AppState {
 /** How many audit rows the store keeps, newest first; the whole log stays in storage. */
 export const AUDIT_ROWS_KEPT = 300;
 
+/** Beyond this many rows a change re-reads the list whole rather than row by row. */
+const ROWS_READ_BY_ID = 200;
+
+const NONE: ReadonlySet<BusinessCollection> = new Set();
+
 /** The rows an update touches; one that gives the row another key re-reads the list. */
 function changedRows(id: string, patch: object): RowChange[] | 'whole' {
   const newId = (patch as { id?: unknown }).id;
@@ -99,7 +106,82 @@ function changedRows(id: string, patch: object): RowChange[] | 'whole' {
 /** What a notification scan writes. */
 const SCAN_WRITES: readonly BusinessCollection[] = ['notificationInstances', 'auditLogs'];
 
+/** Reminders written to one transaction by a scan. */
+export const SCAN_WRITE_BATCH = 500;
+
+/** A scan checks its keys against the stored reminders first: a reminder it writes replaces none. */
+const SCAN_KEYS_CHECKED: ReadonlySet<BusinessCollection> = new Set(['notificationInstances']);
+
 const SCANNED_SERVICE_STATUSES: ReadonlySet<unknown> = new Set(['active', 'in_progress', 'expired']);
+
+/** Everything a scan's answer depends on, the day included. */
+function scanInputsOf(state: AppState): readonly unknown[] {
+  return [
+    state.customers,
+    state.customerServices,
+    state.serviceDefinitions,
+    state.financialObligations,
+    state.notificationRules,
+    state.notificationInstances,
+    state.messageTemplates,
+    state.currencies,
+    state.serviceCycles,
+    state.paymentAllocations,
+    todayUtc(),
+  ];
+}
+
+function sameInputs(a: readonly unknown[], b: readonly unknown[] | undefined): boolean {
+  return b !== undefined && a.length === b.length && a.every((value, i) => value === b[i]);
+}
+
+/** What a scan finds: reminders to archive (with the titles of those it archives) and reminders to make. */
+interface ScanFindings {
+  stale: StaleReminder[];
+  titles: ReadonlyMap<string, string>;
+  made: NotificationInstance[];
+  unknown: string[];
+}
+
+const NOTHING_FOUND: ScanFindings = { stale: [], titles: new Map(), made: [], unknown: [] };
+
+/** The reminders to archive and to make over the store's lists, given the existing ones. */
+function scanOver(state: AppState, existing: readonly NotificationInstance[]): ScanFindings {
+  const billing = billingByService({
+    customerServices: state.customerServices,
+    serviceDefinitions: state.serviceDefinitions,
+    financialObligations: state.financialObligations,
+    serviceCycles: state.serviceCycles,
+  });
+  const stale = staleReminders(existing, {
+    customerServices: state.customerServices,
+    financialObligations: state.financialObligations,
+    paymentAllocations: state.paymentAllocations,
+    billedUntil: (id) => billing.get(id)?.billedUntil,
+  });
+  const closed = new Set(stale.map((entry) => entry.id));
+  const titles = new Map<string, string>();
+  const instances =
+    closed.size === 0
+      ? existing
+      : existing.map((n) => {
+          if (!closed.has(n.id)) return n;
+          titles.set(n.id, n.title);
+          return { ...n, status: 'cancelled' as const };
+        });
+  const { newNotifications, unknownPlaceholders } = generateNotifications(
+    kept(state.customers, 'scan:active', () => state.customers.filter((customer) => customer.status === 'active')),
+    kept(state.customerServices, 'scan:scanned', () => state.customerServices.filter((service) => SCANNED_SERVICE_STATUSES.has(service.status))),
+    state.serviceDefinitions,
+    state.financialObligations,
+    state.notificationRules,
+    instances,
+    state.messageTemplates,
+    state.currencies,
+    state.serviceCycles,
+  );
+  return { stale, titles, made: newNotifications, unknown: unknownPlaceholders };
+}
 
 function nonEmptyText(value: unknown): string | undefined {
   return typeof value === 'string' && value !== '' ? value : undefined;
@@ -197,7 +279,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   const underWay = new Map<BusinessCollection, Set<{ overlapped: boolean }>>();
 
   /** Runs a change's writes (audit row included), then brings the lists it wrote and the audit rows up to date. */
-  async function change<T>(written: Written, write: () => Promise<T>): Promise<T> {
+  async function change<T>(written: Written, write: () => Promise<T>, keysChecked: ReadonlySet<BusinessCollection> = NONE): Promise<T> {
     const self = { overlapped: false };
     for (const name of written.keys()) {
       let running = underWay.get(name);
@@ -207,14 +289,14 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     }
     try {
       const result = await write();
-      await reloadWritten(written, self.overlapped);
+      await reloadWritten(written, self.overlapped, keysChecked);
       return result;
     } finally {
       for (const name of written.keys()) underWay.get(name)?.delete(self);
     }
   }
 
-  async function reloadWritten(written: Written, overlapped: boolean): Promise<void> {
+  async function reloadWritten(written: Written, overlapped: boolean, keysChecked: ReadonlySet<BusinessCollection>): Promise<void> {
     const order = adapter.readOrder;
     const ticket = ++readsStarted;
     const retry: BusinessCollection[] = [];
@@ -223,7 +305,11 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       const lists = [...written].filter(([name]) => name !== 'auditLogs');
       const reads = lists.map(async ([name, rows]) => {
         const whole =
-          overlapped || !order || rows === 'whole' || (order.wholeAfterCreate.includes(name) && rows.some((row) => row.how === 'written'));
+          overlapped ||
+          !order ||
+          rows === 'whole' ||
+          rows.length > ROWS_READ_BY_ID ||
+          (order.wholeAfterCreate.includes(name) && !keysChecked.has(name) && rows.some((row) => row.how === 'written'));
         if (whole) return { all: await adapter.getAll(name) };
         const ids = [...new Set(rows.filter((row) => row.how !== 'deleted').map((row) => row.id))];
         const found = await Promise.all(ids.map((id) => adapter.getById(name, id)));
@@ -436,67 +522,68 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   // ------------------------------------------------------- notification scan
 
-  // Scans run one after another, each on lists read fresh from storage, so a
-  // reminder written (or completed) by an earlier scan is always seen.
+  // Scans run one after another, each over the store's lists, which hold what
+  // the scan before wrote (it reloads them before the next one starts). What a
+  // scan finds is checked against the reminders as stored before anything is
+  // written: a list in memory that missed a change never makes a reminder twice.
   const queueScan = oneAtATime((silent: boolean, reportFailure: boolean) => runScan(silent, reportFailure));
   const triggerNotificationScan = (silent: boolean = false): Promise<void> => queueScan(silent, true);
+
+  /** The inputs of the last scan that found nothing: the same lists on the same day find nothing again. */
+  let settledInputs: readonly unknown[] | undefined;
 
   async function runScan(silent: boolean, reportFailure: boolean): Promise<void> {
     let written = 0;
     try {
-      await adapter.initialize();
-      const [customers, services, definitions, obligations, rules, stored, templates, currencies, cycles, allocations] = await Promise.all([
-        adapter.getAll('customers'),
-        adapter.getAll('customerServices'),
-        adapter.getAll('serviceDefinitions'),
-        adapter.getAll('financialObligations'),
-        adapter.getAll('notificationRules'),
-        adapter.getAll('notificationInstances'),
-        adapter.getAll('messageTemplates'),
-        adapter.getAll('currencies'),
-        adapter.getAll('serviceCycles'),
-        adapter.getAll('paymentAllocations'),
-      ]);
+      const inputs = scanInputsOf(state);
+      let found: ScanFindings = NOTHING_FOUND;
+      if (!sameInputs(inputs, settledInputs)) {
+        found = scanOver(state, state.notificationInstances);
+        if (found.made.length + found.stale.length > 0) {
+          // Checked against the reminders as stored, so none is made or archived twice.
+          await adapter.initialize();
+          const stored = markUnchanging(await adapter.getAll('notificationInstances'));
+          const inMemory = found;
+          found = scanOver(state, stored);
+          // The list in memory was behind storage: bring it up to date.
+          if (found.made.length + found.stale.length < inMemory.made.length + inMemory.stale.length) await reload(['notificationInstances']);
+        }
+        if (found.unknown.length > 0) {
+          console.warn('Message templates use placeholders that are left out:', found.unknown.map((name) => `{{${name}}}`).join(', '));
+        }
+      }
+      const { made, stale, titles } = found;
+      if (made.length + stale.length === 0) {
+        settledInputs = inputs;
+        if (!silent) toast(T.TEXT_SCAN_NOTHING_NEW, 'success');
+        return;
+      }
       // Reminders whose debt is settled or whose subscription went on are archived first.
-      const billing = billingByService({ customerServices: services, serviceDefinitions: definitions, financialObligations: obligations, serviceCycles: cycles });
-      const stale = staleReminders(stored, {
-        customerServices: services,
-        financialObligations: obligations,
-        paymentAllocations: allocations,
-        billedUntil: (id) => billing.get(id)?.billedUntil,
-      });
-      for (const { id, reason } of stale) {
-        await adapter.update('notificationInstances', id, { status: 'cancelled' });
-        written += 1;
-        await logAudit('update', 'notificationInstances', id, stored.find((n) => n.id === id)?.title ?? id, closingNote(reason));
-      }
-      const closed = new Set(stale.map((entry) => entry.id));
-      const instances = closed.size === 0 ? stored : stored.map((n) => (closed.has(n.id) ? { ...n, status: 'cancelled' as const } : n));
-      const { newNotifications, unknownPlaceholders } = generateNotifications(
-        customers.filter((customer) => customer.status === 'active'),
-        services.filter((service) => SCANNED_SERVICE_STATUSES.has(service.status)),
-        definitions,
-        obligations,
-        rules,
-        instances,
-        templates,
-        currencies,
-        cycles,
-      );
-      if (unknownPlaceholders.length > 0) {
-        console.warn('Message templates use placeholders that are left out:', unknownPlaceholders.map((name) => `{{${name}}}`).join(', '));
-      }
-      for (const instance of newNotifications) {
-        await adapter.create('notificationInstances', { ...instance } as RecordInput<'notificationInstances'>);
-        written += 1;
-        await logAudit('create', 'notificationInstances', instance.id, instance.title, T.SCAN_AUDIT_NOTE);
-      }
-      if (written > 0) {
-        if (!silent) toast(newNotifications.length > 0 ? T.scanFoundText(newNotifications.length) : T.TEXT_SCAN_NOTHING_NEW, newNotifications.length > 0 ? 'info' : 'success');
-        await reload(SCAN_WRITES);
-      } else if (!silent) {
-        toast(T.TEXT_SCAN_NOTHING_NEW, 'success');
-      }
+      const writes: Array<[WriteChange, WriteChange]> = [
+        ...stale.map(({ id, reason }): [WriteChange, WriteChange] => [
+          { kind: 'update', collection: 'notificationInstances', id, patch: { status: 'cancelled' } },
+          auditChange('update', 'notificationInstances', id, titles.get(id) ?? id, closingNote(reason)),
+        ]),
+        ...made.map((instance): [WriteChange, WriteChange] => [
+          { kind: 'create', collection: 'notificationInstances', record: { ...instance } },
+          auditChange('create', 'notificationInstances', instance.id, instance.title, T.SCAN_AUDIT_NOTE),
+        ]),
+      ];
+      const rows: RowChange[] = [
+        ...stale.map(({ id }): RowChange => ({ id, how: 'changed' })),
+        ...made.map((instance): RowChange => ({ id: instance.id, how: 'written' })),
+      ];
+      const scanWrites: Written = new Map<BusinessCollection, RowChange[] | 'whole'>([['notificationInstances', rows], ['auditLogs', 'whole']]);
+      await change(scanWrites, async () => {
+        // Each reminder with its audit row; a few hundred to a transaction, so a
+        // failure keeps the batches written before it.
+        for (let from = 0; from < writes.length; from += SCAN_WRITE_BATCH) {
+          const batch = writes.slice(from, from + SCAN_WRITE_BATCH);
+          await adapter.writeAll([...batch.map(([row]) => row), ...batch.map(([, audit]) => audit)]);
+          written += batch.length;
+        }
+      }, SCAN_KEYS_CHECKED);
+      if (!silent) toast(made.length > 0 ? T.scanFoundText(made.length) : T.TEXT_SCAN_NOTHING_NEW, made.length > 0 ? 'info' : 'success');
     } catch (error) {
       console.error('Scan notification rule failed', error);
       if (reportFailure) toast(T.TEXT_SCAN_FAILED, 'error');
@@ -608,14 +695,10 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       toast(T.startupFailureText(backend, errorText(error)), 'error');
       failed = true;
     }
-    // Once per page life, also after a failed start; that one's failure is the
-    // start-up's own and already on screen. Start-up is not over before it: the
-    // loading screen stays up through it, so the splash never waits on it.
-    try {
-      await queueScan(true, !failed);
-    } finally {
-      setState({ loading: false });
-    }
+    setState({ loading: false });
+    // Once per page life, also after a failed start (that failure is the
+    // start-up's own and already on screen). Nothing on screen waits for it.
+    await queueScan(true, !failed);
   }
 
   const operations: AppOperations = {

@@ -3,7 +3,7 @@ import { DEFAULT_RULES, customer, definition, instance, obligation, service, tem
 import type { InitialRows } from '../testing/memoryAdapter';
 import { settle, storeHarness, type StoreHarness } from '../testing/storeHarness';
 import type { CollectionName, DbRow } from '../types';
-import { BUSINESS_COLLECTIONS } from './appStore';
+import { BUSINESS_COLLECTIONS, SCAN_WRITE_BATCH } from './appStore';
 
 const NOW = new Date('2025-06-10T12:00:00.000Z');
 const inDays = (days: number) => new Date(Date.UTC(2025, 5, 10 + days)).toISOString().slice(0, 10);
@@ -39,11 +39,17 @@ function traced(h: StoreHarness): string[] {
 }
 
 const LOAD = BUSINESS_COLLECTIONS.map((name) => (name === 'auditLogs' ? 'getNewestAuditLogs:auditLogs' : `getAll:${name}`));
-const SCAN = ['initialize', ...['customers', 'customerServices', 'serviceDefinitions', 'financialObligations', 'notificationRules', 'notificationInstances', 'messageTemplates', 'currencies'].map((c) => `getAll:${c}`)];
+// A scan that finds reminders over the lists in memory checks them against the stored ones, writes
+// them, and reads back what it wrote.
+const SCAN = ['initialize', 'getAll:notificationInstances', 'writeAll', 'initialize', 'getAll:notificationInstances'];
 
 describe('start-up', () => {
   test('on an empty customers table: probe, seed, welcome, load, news cache, background tasks, then one silent scan', async () => {
     const h = storeHarness();
+    // The seed leaves a reminder due, as the demonstration data does.
+    h.deps.seedDemoData = vi.fn(async () => void h.adapter.put('customers', scanData().customers!)) as typeof h.deps.seedDemoData;
+    h.adapter.put('customerServices', scanData().customerServices!);
+    h.adapter.put('serviceDefinitions', scanData().serviceDefinitions!);
     const seed = h.deps.seedDemoData;
     const log = traced(h);
     const loading: boolean[] = [];
@@ -56,7 +62,7 @@ describe('start-up', () => {
     expect(log.slice(0, head.length)).toEqual(head);
     const rest = log.slice(head.length);
     // The three background tasks start before the scan reads anything.
-    const scanAt = rest.indexOf('getAll:customers');
+    const scanAt = rest.indexOf('getAll:notificationInstances');
     for (const task of ['getSetting:news_last_fetch', 'invoke:get_app_info', 'getSetting:update_last_check']) {
       expect(rest.indexOf(task), task).toBeGreaterThanOrEqual(0);
       expect(rest.indexOf(task), task).toBeLessThan(scanAt);
@@ -71,8 +77,8 @@ describe('start-up', () => {
     expect(h.store.getState().loading).toBe(false);
   });
 
-  test('loading lasts through the first scan, so nothing after the loading screen waits on it', async () => {
-    const h = storeHarness();
+  test('loading ends with the load; the first scan runs after it, over the lists just loaded', async () => {
+    const h = storeHarness(scanData());
     const log = traced(h);
     let readWhenReady: string[] | undefined;
     h.store.subscribe(() => {
@@ -84,7 +90,10 @@ describe('start-up', () => {
 
     expect(readWhenReady).toBeDefined();
     const afterLoad = readWhenReady!.slice(readWhenReady!.indexOf('getSetting:news_cache'));
-    expect(afterLoad.filter((entry) => SCAN.includes(entry))).toEqual(SCAN);
+    expect(afterLoad.filter((entry) => SCAN.includes(entry))).toEqual([]);
+    expect(log.slice(readWhenReady!.length).filter((entry) => SCAN.includes(entry))).toEqual(SCAN);
+    expect(h.adapter.rows('notificationInstances')).toHaveLength(3);
+    expect(h.store.getState().notificationInstances).toHaveLength(3);
   });
 
   test('a database with one customer is not seeded and no welcome is shown', async () => {
@@ -105,7 +114,7 @@ describe('start-up', () => {
     const h = storeHarness();
     await Promise.all([h.store.start(), h.store.start()]);
     await h.store.start();
-    expect(h.adapter.callsOf('initialize').length).toBe(3); // start, its reload, the scan
+    expect(h.adapter.callsOf('initialize').length).toBe(2); // start and its reload; the scan finds nothing to check
     expect(h.deps.seedDemoData).toHaveBeenCalledTimes(1);
   });
 
@@ -113,14 +122,16 @@ describe('start-up', () => {
     ['IPC/SQLite', new Error('تعذر الاتصال بخلفية IPC. المحاولات الفاشلة:'), 'فشل تهيئة قاعدة البيانات المحلية (IPC/SQLite). الخطأ: تعذر الاتصال بخلفية IPC. المحاولات الفاشلة:'],
     ['IndexedDB', 'VersionError', 'فشل تهيئة قاعدة البيانات المحلية (IndexedDB). الخطأ: VersionError'],
     [undefined, new Error(''), 'فشل تهيئة قاعدة البيانات المحلية (غير معروف). الخطأ: خطأ غير معروف'],
-  ])('a failed start names the backend %s; loading ends; the scan still runs once without a second toast', async (backendName, error, text) => {
+  ])('a failed start names the backend %s; loading ends; the scan over the empty lists adds no second toast', async (backendName, error, text) => {
     const h = storeHarness({}, { backendName });
     h.adapter.failWhen({ op: 'initialize' }, error);
     await h.store.start();
 
     expect(consoleError).toHaveBeenCalledWith('Database initialization failed', error);
+    await settle(50);
     expect(h.toasts.map((t) => [t.message, t.type])).toEqual([[text, 'error']]);
-    expect(consoleError).toHaveBeenCalledWith('Scan notification rule failed', error);
+    expect(consoleError).not.toHaveBeenCalledWith('Scan notification rule failed', expect.anything());
+    expect(h.adapter.callsOf('writeAll')).toEqual([]);
     expect(h.deps.fetchNewsFeed).not.toHaveBeenCalled();
     expect(h.deps.runUpdateCheck).not.toHaveBeenCalled();
     expect(h.store.getState().loading).toBe(false);
@@ -157,9 +168,16 @@ function scanData(extra: InitialRows = {}): InitialRows {
   };
 }
 
+/** A store over the rows, loaded as after start-up. */
+async function loaded(rows: InitialRows): Promise<StoreHarness> {
+  const h = storeHarness(rows);
+  await h.ops.refreshAllData();
+  return h;
+}
+
 describe('notification scan', () => {
   test('three new reminders: three instances, three audit rows, the info toast with 3, and a reload', async () => {
-    const h = storeHarness(scanData());
+    const h = await loaded(scanData());
     await h.ops.triggerNotificationScan();
 
     const created = h.adapter.rows('notificationInstances');
@@ -180,22 +198,22 @@ describe('notification scan', () => {
     [false, [{ message: 'لم يتم العثور على أي استحقاقات جديدة للتنبيه عنها.', type: 'success', duration: undefined }]],
     [true, []],
   ])('nothing new (silent %s)', async (silent, toasts) => {
-    const h = storeHarness({ customers: [customer('c1')] });
+    const h = await loaded({ customers: [customer('c1')] });
     await h.ops.triggerNotificationScan(silent);
     expect(h.toasts).toEqual(toasts);
     expect(h.adapter.callsOf('getAll', 'auditLogs')).toEqual([]); // no reload
+    expect(h.adapter.callsOf('getNewestAuditLogs')).toHaveLength(1); // the load's own
   });
 
   test('a silent scan with finds shows nothing but reloads', async () => {
-    const h = storeHarness(scanData());
+    const h = await loaded(scanData());
     await h.ops.triggerNotificationScan(true);
     expect(h.toasts).toEqual([]);
     expect(h.store.getState().notificationInstances).toHaveLength(3);
   });
 
   test('reads storage, not the lists in memory: a reminder completed since the last reload is not made again', async () => {
-    const h = storeHarness(scanData());
-    await h.ops.refreshAllData(); // the store sees no reminders
+    const h = await loaded(scanData()); // the store sees no reminders
     h.adapter.put('notificationInstances', [
       instance(`srv-cs-soon-end-${inDays(10)}`, { status: 'completed', entityId: 'cs-soon' }),
       instance(`srv-cs-expired-end-${inDays(-3)}`, { status: 'cancelled', entityId: 'cs-expired' }),
@@ -207,7 +225,7 @@ describe('notification scan', () => {
   });
 
   test('scans started together run one after the other: each reminder is made once', async () => {
-    const h = storeHarness(scanData());
+    const h = await loaded(scanData());
     await Promise.all([h.ops.triggerNotificationScan(true), h.ops.triggerNotificationScan(true), h.ops.triggerNotificationScan()]);
     const keys = h.adapter.rows('notificationInstances').map((n) => n.uniqueKey);
     expect(keys).toHaveLength(3);
@@ -215,19 +233,43 @@ describe('notification scan', () => {
     expect(h.toasts.at(-1)!.message).toBe('لم يتم العثور على أي استحقاقات جديدة للتنبيه عنها.');
   });
 
-  test('a failure midway keeps what was written, shows the error toast even when silent', async () => {
-    const h = storeHarness(scanData());
-    let creates = 0;
-    h.adapter.failWhen((call) => call.op === 'create' && call.collection === 'notificationInstances' && ++creates === 2, 'disk I/O error');
+  test('a failure midway keeps the batches written before it, shows the error toast even when silent', async () => {
+    // More reminders than one batch holds: the second batch fails.
+    const many = Array.from({ length: SCAN_WRITE_BATCH + 20 }, (_, i) => obligation(`ob-${i}`, { dueDate: inDays(-i) }));
+    const h = await loaded(scanData({ financialObligations: many }));
+    let batches = 0;
+    h.adapter.failWhen((call) => call.op === 'writeAll' && ++batches === 2, 'disk I/O error');
     await h.ops.triggerNotificationScan(true);
-    expect(h.adapter.rows('notificationInstances')).toHaveLength(1);
+    expect(h.adapter.rows('notificationInstances')).toHaveLength(SCAN_WRITE_BATCH);
+    expect(h.adapter.rows('auditLogs')).toHaveLength(SCAN_WRITE_BATCH);
     expect(h.toasts).toEqual([{ message: 'حدث خطأ أثناء فحص ومطابقة تنبيهات التجديد.', type: 'error', duration: undefined }]);
     expect(consoleError).toHaveBeenCalledWith('Scan notification rule failed', 'disk I/O error');
-    expect(h.store.getState().notificationInstances).toHaveLength(1);
+    expect(h.store.getState().notificationInstances).toHaveLength(SCAN_WRITE_BATCH);
+
+    // The next scan makes the rest, each once.
+    h.adapter.clearFailures();
+    await h.ops.triggerNotificationScan(true);
+    const keys = h.adapter.rows('notificationInstances').map((n) => n.uniqueKey);
+    expect(new Set(keys).size).toBe(keys.length);
+    expect(keys).toHaveLength(SCAN_WRITE_BATCH + 22);
+  });
+
+  test('a scan over the lists the last scan found nothing in reads and writes nothing; a change of any list scans again', async () => {
+    const h = await loaded(scanData());
+    await h.ops.triggerNotificationScan(true);
+    await h.ops.triggerNotificationScan(true); // over the reloaded reminders: nothing new
+    const calls = h.adapter.calls.length;
+    await h.ops.triggerNotificationScan();
+    expect(h.adapter.calls.length).toBe(calls);
+    expect(h.toasts.at(-1)!.message).toBe('لم يتم العثور على أي استحقاقات جديدة للتنبيه عنها.');
+
+    await h.ops.createEntity('financialObligations', obligation('ob-new', { dueDate: inDays(1) }));
+    await h.ops.triggerNotificationScan(true);
+    expect(h.adapter.rows('notificationInstances').map((n) => n.entityId)).toContain('ob-new');
   });
 
   test('reminders of a debt since paid or waived, or of a subscription since renewed, are archived with an audit note', async () => {
-    const h = storeHarness(
+    const h = await loaded(
       scanData({
         financialObligations: [
           obligation('ob-due', { dueDate: inDays(2) }),
@@ -259,16 +301,17 @@ describe('notification scan', () => {
 
   test('placeholders no rule of the renderer knows are logged by the scan', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    const h = storeHarness(scanData({ messageTemplates: [template('tmpl-host-expiry', '{{serviceName}} {{renewalDate}} {{nonsense}}')] }));
+    const h = await loaded(scanData({ messageTemplates: [template('tmpl-host-expiry', '{{serviceName}} {{renewalDate}} {{nonsense}}')] }));
     await h.ops.triggerNotificationScan(true);
     expect(warn).toHaveBeenCalledWith('Message templates use placeholders that are left out:', '{{nonsense}}');
     expect(h.adapter.rows('notificationInstances').every((n) => !n.message.includes('{{'))).toBe(true);
   });
 
   test('a failed scan does not block the next one', async () => {
-    const h = storeHarness(scanData());
-    h.adapter.failWhen({ op: 'getAll', collection: 'messageTemplates' }, 'locked');
+    const h = await loaded(scanData());
+    h.adapter.failWhen({ op: 'writeAll' }, 'locked');
     await h.ops.triggerNotificationScan(true);
+    expect(h.adapter.rows('notificationInstances')).toHaveLength(0);
     h.adapter.clearFailures();
     await h.ops.triggerNotificationScan(true);
     expect(h.adapter.rows('notificationInstances')).toHaveLength(3);
