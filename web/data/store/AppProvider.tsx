@@ -1,6 +1,6 @@
 // Puts the store into React: one store per provider, started once when first
 // mounted; screens read it through `useApp`. Must sit inside `ToastProvider`.
-import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useLayoutEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useToast } from '../toast/toastContext';
 import { exportBackup, importBackup } from '../backup/backupFile';
 import { seedDemoData } from '../demo/seed';
@@ -38,8 +38,9 @@ export function AppProvider({ children, store: given }: AppProviderProps) {
   const [store] = useState<AppStore>(() => given ?? createAppStore(pageStoreDeps(showToast)));
   const state = useSyncExternalStore(store.subscribe, store.getState, store.getState);
 
-  useEffect(() => {
-    // Runs once per store, also under development double mounting.
+  // Before the first paint: start-up's bridge requests are under way while the
+  // web view sets up its drawing. Runs once per store, also under development double mounting.
+  useLayoutEffect(() => {
     void store.start();
   }, [store]);
 
