@@ -129,6 +129,9 @@ test('finance: a waiver is refused while anything is allocated and accepted with
   const waived = (await stored(page, 'financialObligations')).find((o) => o.id === 'ob-b');
   assertEqual([waived.status, waived.notes], ['cancelled', 'إعفاء/إلغاء: خطأ في الفوترة الأصلية'], 'waived with its reason');
   assertEqual(await open.getByTestId('chip').innerText(), 'معفى / ملغي', 'chip');
+  // A waived row owes nothing, and says why.
+  const owed = await open.getByTestId('remaining').innerText();
+  assert(owed.includes('معفى — لا شيء مستحق') && !/[١-٩]/.test(owed.split('\n')[0]), `remaining on a waived row: ${owed}`);
   assertEqual(await open.getByRole('button').count(), 0, 'no actions on a waived obligation');
 });
 
