@@ -23,6 +23,11 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { close(); }
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     int close() {
         if (fd_ < 0) return 0;
         const int rc = ::close(fd_);
@@ -83,14 +88,10 @@ fs::path temporary_sibling(const fs::path& target) {
 
 }  // namespace
 
-Result<std::string> read_file_bytes(const fs::path& path, int* error_code, std::uint64_t max_bytes) {
-    auto failed = [&](int code) -> Result<std::string> {
+Result<FileReader> FileReader::open(const fs::path& path, int* error_code) {
+    auto failed = [&](int code) -> Result<FileReader> {
         if (error_code) *error_code = code;
         return fail(os_error_text(code));
-    };
-    const auto too_long = [&]() -> Result<std::string> {
-        if (error_code) *error_code = EFBIG;
-        return fail("the file is larger than " + std::to_string(max_bytes / (1024 * 1024)) + " MB");
     };
     if (error_code) *error_code = 0;
     // Opened without blocking: opening a pipe with no writer would wait for ever.
@@ -103,21 +104,52 @@ Result<std::string> read_file_bytes(const fs::path& path, int* error_code, std::
         if (error_code) *error_code = EINVAL;
         return fail("not a regular file");
     }
-    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return too_long();
+    FileReader reader(fd.release(), static_cast<std::uint64_t>(info.st_size));
+    return reader;
+}
+
+FileReader::FileReader(FileReader&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::size_t> FileReader::read(char* buffer, std::size_t capacity, int* error_code) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, capacity);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        const int code = errno;
+        if (code == EINTR) continue;
+        if (error_code) *error_code = code;
+        return fail(os_error_text(code));
+    }
+}
+
+Result<void> FileReader::rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return fail(os_error_text(errno));
+    return {};
+}
+
+Result<std::string> read_file_bytes(const fs::path& path, int* error_code, std::uint64_t max_bytes) {
+    const auto too_long = [&]() -> Result<std::string> {
+        if (error_code) *error_code = EFBIG;
+        return fail("the file is larger than " + std::to_string(max_bytes / (1024 * 1024)) + " MB");
+    };
+    auto opened = FileReader::open(path, error_code);
+    if (!opened) return std::move(opened).take_error();
+    FileReader& reader = opened.value();
+    if (reader.size() > max_bytes) return too_long();
 
     std::string bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (reader.size() > 0) bytes.reserve(static_cast<std::size_t>(reader.size()));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failed(errno);
-        }
-        if (n == 0) break;
+        auto n = reader.read(buffer, sizeof buffer, error_code);
+        if (!n) return std::move(n).take_error();
+        if (n.value() == 0) break;
         // The file may grow while it is read.
-        if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) return too_long();
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() + n.value() > max_bytes) return too_long();
+        bytes.append(buffer, n.value());
     }
     return bytes;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and writes with the operating system's own error texts.
+// File reads and writes with the operating system's own error texts.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +18,29 @@ namespace zelvora::app {
 // than `max_bytes`.
 Result<std::string> read_file_bytes(const std::filesystem::path& path, int* error_code = nullptr,
                                     std::uint64_t max_bytes = UINT64_MAX);
+
+// A regular file read from its start in pieces, for files too large to hold
+// whole. Opening refuses what read_file_bytes refuses (but not by size).
+class FileReader {
+public:
+    static Result<FileReader> open(const std::filesystem::path& path, int* error_code = nullptr);
+    FileReader(FileReader&& other) noexcept;
+    FileReader& operator=(FileReader&&) = delete;
+    ~FileReader();
+
+    // The size when the file was opened; it may change while it is read.
+    std::uint64_t size() const { return size_; }
+    // Up to `capacity` further bytes into `buffer`; 0 at the end. On failure
+    // `error_code`, when given, receives errno.
+    Result<std::size_t> read(char* buffer, std::size_t capacity, int* error_code = nullptr);
+    // Back to the first byte.
+    Result<void> rewind();
+
+private:
+    FileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    int fd_;
+    std::uint64_t size_;
+};
 
 // Replaces the file with exactly `content`: written to a temporary file in the
 // same folder, flushed to disk, then renamed over the target, so a failure

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "common/utf8.h"
 
@@ -31,49 +32,146 @@ constexpr std::array<char16_t, 128> kWindows1256High = {
     0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
 
+// Where the run of ASCII bytes from `at` ends; eight bytes at a time.
+std::size_t ascii_run_end(std::string_view bytes, std::size_t at) {
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        if (word & 0x8080808080808080ull) break;
+        at += 8;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+    return at;
+}
+
 }  // namespace
+
+void StreamDecoder::decode(std::string_view bytes, std::string& out) {
+    switch (encoding_) {
+        case Encoding::Utf8:
+            decode_utf8(bytes, out);
+            break;
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be:
+            decode_utf16(bytes, out);
+            break;
+        case Encoding::Windows1256:
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t ascii = ascii_run_end(bytes, at);
+                out.append(bytes.data() + at, ascii - at);
+                for (at = ascii; at < bytes.size() && static_cast<unsigned char>(bytes[at]) >= 0x80; ++at) {
+                    append_utf8(out, kWindows1256High[static_cast<unsigned char>(bytes[at]) - 0x80]);
+                }
+            }
+            break;
+    }
+}
+
+void StreamDecoder::decode_utf8(std::string_view bytes, std::string& out) {
+    if (!carry_.empty()) {
+        // The unfinished character needs at most three more bytes.
+        const std::size_t carried = carry_.size();
+        std::string joined = carry_ + std::string(bytes.substr(0, 3));
+        carry_.clear();
+        const bool whole = joined.size() - carried == bytes.size();
+        std::size_t at = 0;
+        while (at < carried) {
+            const Utf8Step step = utf8_step(joined, at);
+            if (!step.valid && whole && at + step.length >= joined.size()) {
+                carry_ = joined.substr(at);  // still unfinished
+                return;
+            }
+            if (step.valid) {
+                out.append(joined, at, step.length);
+            } else {
+                well_formed_ = false;
+                append_utf8(out, kReplacement);
+            }
+            at += step.length;
+        }
+        bytes.remove_prefix(at - carried);
+    }
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t ascii = ascii_run_end(bytes, at);
+        out.append(bytes.data() + at, ascii - at);
+        at = ascii;
+        if (at == size) break;
+        const Utf8Step step = utf8_step(bytes, at);
+        if (step.valid) {
+            out.append(bytes.data() + at, step.length);
+        } else if (at + step.length >= size) {
+            carry_ = std::string(bytes.substr(at));  // the next bytes may finish it
+            return;
+        } else {
+            well_formed_ = false;
+            append_utf8(out, kReplacement);
+        }
+        at += step.length;
+    }
+}
+
+void StreamDecoder::utf16_unit(char16_t unit, std::string& out) {
+    const bool is_lead = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool is_trail = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (pending_lead_ != 0) {
+        if (is_trail) {
+            append_utf8(out, 0x10000 + ((static_cast<char32_t>(pending_lead_) - 0xD800) << 10) +
+                                 (static_cast<char32_t>(unit) - 0xDC00));
+            pending_lead_ = 0;
+            return;
+        }
+        append_utf8(out, kReplacement);
+        pending_lead_ = 0;
+    }
+    if (is_lead) {
+        pending_lead_ = unit;
+    } else if (is_trail) {
+        append_utf8(out, kReplacement);
+    } else {
+        append_utf8(out, unit);
+    }
+}
+
+void StreamDecoder::decode_utf16(std::string_view bytes, std::string& out) {
+    const bool big_endian = encoding_ == Encoding::Utf16Be;
+    const auto unit_of = [big_endian](unsigned b0, unsigned b1) {
+        return big_endian ? static_cast<char16_t>((b0 << 8) | b1) : static_cast<char16_t>((b1 << 8) | b0);
+    };
+    std::size_t at = 0;
+    if (odd_byte_ >= 0 && !bytes.empty()) {
+        utf16_unit(unit_of(static_cast<unsigned>(odd_byte_), static_cast<unsigned char>(bytes[0])), out);
+        odd_byte_ = -1;
+        at = 1;
+    }
+    for (; at + 1 < bytes.size(); at += 2) {
+        utf16_unit(unit_of(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1])), out);
+    }
+    if (at < bytes.size()) odd_byte_ = static_cast<unsigned char>(bytes[at]);
+}
+
+void StreamDecoder::finish(std::string& out) {
+    if (!carry_.empty()) {
+        // Whatever is left is malformed: each of its pieces becomes one U+FFFD.
+        const std::string rest = std::move(carry_);
+        carry_.clear();
+        for (std::size_t at = 0; at < rest.size(); at += utf8_step(rest, at).length) {
+            append_utf8(out, kReplacement);
+        }
+        well_formed_ = false;
+    }
+    if (pending_lead_ != 0 || odd_byte_ >= 0) append_utf8(out, kReplacement);
+    pending_lead_ = 0;
+    odd_byte_ = -1;
+}
 
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    char16_t pending_lead = 0;
-    const std::size_t whole = bytes.size() / 2 * 2;
-    for (std::size_t i = 0; i < whole; i += 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        const char16_t unit = big_endian ? static_cast<char16_t>((b0 << 8) | b1)
-                                         : static_cast<char16_t>((b1 << 8) | b0);
-        const bool is_lead = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool is_trail = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (pending_lead != 0) {
-            if (is_trail) {
-                append_utf8(out, 0x10000 + ((static_cast<char32_t>(pending_lead) - 0xD800) << 10) +
-                                     (static_cast<char32_t>(unit) - 0xDC00));
-                pending_lead = 0;
-                continue;
-            }
-            append_utf8(out, kReplacement);
-            pending_lead = 0;
-        }
-        if (is_lead) {
-            pending_lead = unit;
-        } else if (is_trail) {
-            append_utf8(out, kReplacement);
-        } else {
-            append_utf8(out, unit);
-        }
-    }
-    if (pending_lead != 0 || whole != bytes.size()) append_utf8(out, kReplacement);
-    return out;
-}
-
-std::string windows1256_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{kWindows1256High[b - 0x80]});
-    }
+    StreamDecoder decoder(big_endian ? StreamDecoder::Encoding::Utf16Be : StreamDecoder::Encoding::Utf16Le);
+    decoder.decode(bytes, out);
+    decoder.finish(out);
     return out;
 }
 
@@ -92,13 +190,6 @@ bool looks_like_unmarked_utf16(std::string_view bytes) {
         return zeros >= 2 && zeros * 16 >= pairs && other * 16 <= zeros;
     };
     return one_sided(zero_second, zero_first) || one_sided(zero_first, zero_second);
-}
-
-std::string decode_with_windows1256_fallback(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return utf8_lossy(bytes.substr(3));
-    if (bytes.starts_with("\xFE\xFF")) return utf16_to_utf8(bytes.substr(2), true);
-    if (bytes.starts_with("\xFF\xFE")) return utf16_to_utf8(bytes.substr(2), false);
-    return windows1256_to_utf8(bytes);
 }
 
 }  // namespace zelvora::app

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app/file_io.h"
-#include "app/text_files.h"
 #include "common/utf8.h"
 #include "config/capabilities.h"
 #include "db/json_values.h"
@@ -16,6 +15,9 @@ namespace zelvora::platform {
 using nlohmann::json;
 
 namespace {
+
+// Files the page reads whole through the shell's file service.
+constexpr std::uint64_t kMaxShellReadBytes = 64ull * 1024 * 1024;
 
 constexpr std::string_view kSenderRefused = "Request refused: only the application's own page may use the bridge";
 
@@ -383,7 +385,7 @@ void PageBridge::fs_service(const std::string& name, const json& args, ReplyFn r
         ec ? reply(error_reply("failed to read folder " + given + ": " + ec.message()))
            : reply(ok_reply(entries.dump(-1, ' ', false, json::error_handler_t::replace)));
     } else if (name == "fs:read_text_file" || name == "fs:read_file") {
-        auto bytes = app::read_file_bytes(path, nullptr, app::kMaxImportFileBytes);
+        auto bytes = app::read_file_bytes(path, nullptr, kMaxShellReadBytes);
         if (!bytes) {
             reply(error_reply("failed to read file " + given + ": " + bytes.error()));
         } else if (name == "fs:read_text_file") {

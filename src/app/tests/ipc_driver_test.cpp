@@ -249,7 +249,9 @@ TEST_F(IpcDriverTest, FilesThatNeverEndAreRefusedWithoutWaiting) {
     EXPECT_EQ(replies[0]["error"], "تعذر قراءة الملف '" + pipe.string() + "': not a regular file");
     EXPECT_EQ(replies[1]["error"], "تعذر قراءة الملف '/dev/zero': not a regular file");
     EXPECT_EQ(replies[2]["error"], "Failed to open file " + pipe.string() + ": not a regular file");
-    EXPECT_EQ(replies[3]["error"], "تعذر قراءة الملف '" + huge.string() + "': the file is larger than 64 MB");
+    EXPECT_EQ(replies[3]["error"], "تعذر قراءة الملف '" + huge.string() +
+                                       "': نص الملف أكبر من 64 ميغابايت حتى بعد ترك الصور جانباً — قسّمه إلى ملفات أصغر "
+                                       "وحاول مجدداً");
     EXPECT_EQ(replies[4]["ok"], true) << "64 MB itself is still read";
 }
 

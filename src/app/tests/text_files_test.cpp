@@ -6,6 +6,7 @@
 #include "app/text_encoding.h"
 #include "app/text_files.h"
 #include "app_test_support.h"
+#include "common/utf8.h"
 
 namespace zelvora::app::testing {
 namespace {
@@ -209,6 +210,48 @@ TEST(TextEncodingTest, Utf16PairsAndLoneSurrogates) {
     EXPECT_EQ(utf16_to_utf8(std::string("\x3D\xD8" "A\0", 4), false), r + "A");
     EXPECT_EQ(utf16_to_utf8(std::string("\x00\xDE", 2), false), r);
     EXPECT_EQ(utf16_to_utf8(std::string("A\0B", 3), false), "A" + r);
+}
+
+TEST(TextEncodingTest, DecodingInPiecesEqualsDecodingWhole) {
+    using Encoding = StreamDecoder::Encoding;
+    const std::string utf8_samples[] = {
+        "سامر 😀 ok",
+        "a\xE2\x82\x41 \xF0\x9F\x98 \xFF\xC3",  // cut short, a bad byte, a cut end
+        "\xED\xA0\x80\xE0\x80\xAF\xF4\x90\x80\x80",  // surrogate, overlong, past U+10FFFF
+    };
+    const auto in_pieces = [](Encoding encoding, std::string_view bytes, std::size_t i, std::size_t j, bool& well_formed) {
+        StreamDecoder decoder(encoding);
+        std::string out;
+        decoder.decode(bytes.substr(0, i), out);
+        decoder.decode(bytes.substr(i, j - i), out);
+        decoder.decode(bytes.substr(j), out);
+        decoder.finish(out);
+        well_formed = decoder.well_formed();
+        return out;
+    };
+    for (const std::string& bytes : utf8_samples) {
+        for (std::size_t i = 0; i <= bytes.size(); ++i) {
+            for (std::size_t j = i; j <= bytes.size(); ++j) {
+                bool well_formed = false;
+                EXPECT_EQ(in_pieces(Encoding::Utf8, bytes, i, j, well_formed), utf8_lossy(bytes)) << i << " " << j;
+                EXPECT_EQ(well_formed, is_valid_utf8(bytes));
+            }
+        }
+    }
+    const std::string utf16_samples[] = {std::string("\x3D\xD8\x00\xDE" "A\0\x44\x06", 8),
+                                         std::string("\x3D\xD8" "A\0\x00\xDE" "B", 7)};
+    for (const std::string& bytes : utf16_samples) {
+        for (const bool big_endian : {false, true}) {
+            const std::string whole = utf16_to_utf8(bytes, big_endian);
+            for (std::size_t i = 0; i <= bytes.size(); ++i) {
+                for (std::size_t j = i; j <= bytes.size(); ++j) {
+                    bool well_formed = false;
+                    EXPECT_EQ(in_pieces(big_endian ? Encoding::Utf16Be : Encoding::Utf16Le, bytes, i, j, well_formed), whole)
+                        << i << " " << j;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

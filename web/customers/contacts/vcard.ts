@@ -127,6 +127,9 @@ function propertyOf(head: string, value: string): Property {
 const isBlankStart = (line: string) => line.charCodeAt(0) === 32 || line.charCodeAt(0) === 9;
 
 /**
+ * The native file reader (src/app/vcard_binary_filter.cpp) leaves photos out
+ * by these same rules of lines and continuations: change both together.
+ *
  * The card's properties up to END:VCARD, each logical line once: a line that
  * starts with a blank continues the one before it (unless it opens a property),
  * a quoted-printable value ending in "=" continues on the next line. The parts
