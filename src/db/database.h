@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,11 @@ inline constexpr std::string_view POISONED_LOCK_ERROR = "poisoned lock: another 
 
 // Milliseconds a statement waits for a lock held by another connection.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Milliseconds one statement from the page may run before it is stopped: about
+// sixty times the page's slowest real statement over a large file (a whole
+// read of 50,000 obligations; bench/page_statement_bench.sh).
+inline constexpr int PAGE_STATEMENT_DEADLINE_MS = 10000;
 
 // The 20 application tables in export order; also the whitelist of db_count.
 inline constexpr std::array<std::string_view, 20> EXPORT_TABLES = {
@@ -97,6 +103,10 @@ public:
     // The path init_db opened.
     const std::filesystem::path& path() const { return path_; }
 
+    // How long one statement from the page may run; tests and fuzzing shorten it.
+    std::chrono::milliseconds page_deadline() const { return std::chrono::milliseconds(page_deadline_ms_.load()); }
+    void set_page_deadline(std::chrono::milliseconds deadline) { page_deadline_ms_.store(deadline.count()); }
+
 private:
     friend Result<std::unique_ptr<Database>> init_db(const std::filesystem::path& db_path);
     Database(sqlite3* handle, std::filesystem::path path);
@@ -105,6 +115,7 @@ private:
     std::filesystem::path path_;
     std::mutex mutex_;
     std::atomic<bool> poisoned_{false};
+    std::atomic<std::int64_t> page_deadline_ms_{PAGE_STATEMENT_DEADLINE_MS};
 };
 
 // Opens (creating when missing) and prepares the database: WAL journal, foreign

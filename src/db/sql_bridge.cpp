@@ -1,13 +1,15 @@
 #include "db/sql_bridge.h"
 
-#include <cctype>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <new>
 
 #include <sqlite3.h>
 
 #include "db/db_error.h"
 #include "db/json_values.h"
+#include "db/page_statement.h"
 #include "db/statement.h"
 
 namespace zelvora::db {
@@ -15,7 +17,6 @@ namespace zelvora::db {
 namespace {
 
 constexpr std::string_view OPEN_TRANSACTION_TEXT = "the statement left a transaction open; it was rolled back";
-constexpr std::string_view BATCH_TRANSACTION_TEXT = "transaction statements are not allowed inside a batch";
 
 // Runs `body`, turning any exception into an error text. An exception that
 // leaves a held Guard has poisoned the lock by the time it is caught here.
@@ -66,120 +67,54 @@ private:
     bool active_ = true;
 };
 
-// What the page's statements may not do, judged when they are prepared. The
-// page is ours, but it shows customer data and feeds: this is a second wall.
-// Writes to the schema tables are refused by the engine itself once
-// writable_schema cannot be turned on (defensive mode, and the pragma rule).
-struct PageRules {
-    bool in_batch = false;
-    std::string refusal;  // set by the authorizer when it denies
-};
-
-bool equals_nocase(const char* a, std::string_view b) {
-    return a != nullptr && sqlite3_strnicmp(a, b.data(), static_cast<int>(b.size())) == 0 && a[b.size()] == '\0';
-}
-
-// Pragmas that only answer questions; with an argument, the argument names
-// what is asked about (a table, an index), never a new setting.
-bool is_question_pragma(const char* name, const char* argument) {
-    static constexpr std::string_view kWithArgument[] = {
-        "table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
-        "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check",
-    };
-    static constexpr std::string_view kWithoutArgument[] = {
-        "journal_mode",   "foreign_keys", "user_version",    "schema_version", "page_count",
-        "page_size",      "freelist_count", "database_list", "compile_options", "encoding",
-        "collation_list", "function_list", "table_list",     "data_version",    "application_id",
-        "query_only",     "busy_timeout",  "synchronous",    "auto_vacuum",     "cache_size",
-    };
-    for (std::string_view known : kWithArgument)
-        if (equals_nocase(name, known)) return true;
-    if (argument != nullptr) return false;
-    for (std::string_view known : kWithoutArgument)
-        if (equals_nocase(name, known)) return true;
-    return false;
-}
-
-int page_authorizer(void* context, int action, const char* first, const char* second, const char*, const char*) {
-    auto& rules = *static_cast<PageRules*>(context);
-    const auto deny = [&](std::string text) {
-        if (rules.refusal.empty()) rules.refusal = std::move(text);
-        return SQLITE_DENY;
-    };
-    switch (action) {
-    case SQLITE_TRANSACTION:
-        if (rules.in_batch) return deny(std::string(BATCH_TRANSACTION_TEXT));
-        return SQLITE_OK;
-    case SQLITE_ATTACH: return deny("ATTACH is not allowed");
-    case SQLITE_DETACH: return deny("DETACH is not allowed");
-    case SQLITE_PRAGMA:
-        if (is_question_pragma(first, second)) return SQLITE_OK;
-        return deny("PRAGMA " + std::string(first ? first : "") + " is not allowed" +
-                    (second ? " with a value" : ""));
-    default: return SQLITE_OK;
-    }
-}
-
-// True when the statement's first word, after blanks and comments, is VACUUM;
-// the engine asks the authorizer nothing about it.
-bool is_vacuum(std::string_view sql) {
-    std::size_t at = 0;
-    while (at < sql.size()) {
-        const char c = sql[at];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-            ++at;
-        } else if (sql.substr(at, 2) == "--") {
-            const std::size_t end = sql.find('\n', at);
-            at = end == std::string_view::npos ? sql.size() : end + 1;
-        } else if (sql.substr(at, 2) == "/*") {
-            const std::size_t end = sql.find("*/", at + 2);
-            at = end == std::string_view::npos ? sql.size() : end + 2;
-        } else {
-            break;
-        }
-    }
-    const std::string_view word = sql.substr(at, 6);
-    const bool next_ends_word = at + 6 >= sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[at + 6])) ||
-                                                          sql[at + 6] == '_');
-    return word.size() == 6 && sqlite3_strnicmp(word.data(), "VACUUM", 6) == 0 && next_ends_word;
-}
-
-// Prepares one statement from the page under the page's rules.
-Result<Statement> prepare_page_statement(sqlite3* db, std::string_view sql, bool in_batch) {
-    PageRules rules;
-    rules.in_batch = in_batch;
-    sqlite3_set_authorizer(db, page_authorizer, &rules);
-    auto prepared = Statement::prepare(db, sql);
-    sqlite3_set_authorizer(db, nullptr, nullptr);
-    if (!rules.refusal.empty()) return fail(rules.refusal);
-    if (!prepared) return prepared;
-    if (!prepared.value().empty() && is_vacuum(sqlite3_sql(prepared.value().get())))
-        return fail(std::string("VACUUM is not allowed"));
-    return prepared;
-}
-
 // Runs a prepared page statement that must answer no rows; answers the rows it
 // changed itself (none for a statement that changes no rows, whatever an
 // earlier statement left in the engine's count).
-Result<std::int64_t> run_page_statement(sqlite3* db, Statement& stmt, const nlohmann::json& params) {
+Result<std::int64_t> run_page_statement(sqlite3* db, const PageStatementScope& scope, Statement& stmt,
+                                        const nlohmann::json& params) {
     if (stmt.empty()) return std::int64_t{0};
     if (auto bound = stmt.bind(json_params_to_sql(params)); !bound) return std::move(bound).take_error();
     if (sqlite3_column_count(stmt.get()) > 0) return fail(std::string(EXECUTE_RETURNED_RESULTS));
     const std::int64_t total_before = sqlite3_total_changes64(db);
     int rc = stmt.step();
     if (rc == SQLITE_ROW) return fail(std::string(EXECUTE_RETURNED_RESULTS));
-    if (rc != SQLITE_DONE) return fail(last_error(db));
+    if (rc != SQLITE_DONE) return fail(scope.step_error());
     if (sqlite3_total_changes64(db) == total_before) return std::int64_t{0};
     return static_cast<std::int64_t>(sqlite3_changes64(db));
 }
 
-// One batch statement, exactly as db_execute runs it, except that BEGIN, COMMIT
-// and ROLLBACK are refused: they would end the batch's own transaction.
-Result<std::int64_t> execute_in_batch(sqlite3* db, const BatchStatement& statement) {
-    auto prepared = prepare_page_statement(db, statement.sql, /*in_batch=*/true);
-    if (!prepared) return std::move(prepared).take_error();
-    return run_page_statement(db, prepared.value(), statement.params);
-}
+// The batch's savepoints with the batch's change count when each was set: rows
+// changed after a savepoint and rolled back to it were never changed.
+class SavepointCounts {
+public:
+    void after(const PageStatementScope& scope, std::int64_t& total) {
+        switch (scope.savepoint()) {
+        case SavepointStep::None: return;
+        case SavepointStep::Begin: marks_.push_back({scope.savepoint_name(), total}); return;
+        case SavepointStep::Release:
+        case SavepointStep::RollbackTo: break;
+        }
+        // The engine matches the newest savepoint of that name, ignoring case.
+        auto found = std::find_if(marks_.rbegin(), marks_.rend(), [&](const Mark& mark) {
+            return sqlite3_stricmp(mark.name.c_str(), scope.savepoint_name().c_str()) == 0;
+        });
+        if (found == marks_.rend()) return;
+        auto at = std::prev(found.base());
+        if (scope.savepoint() == SavepointStep::RollbackTo) {
+            total = at->total;  // the savepoint itself stays
+            marks_.erase(std::next(at), marks_.end());
+        } else {
+            marks_.erase(at, marks_.end());
+        }
+    }
+
+private:
+    struct Mark {
+        std::string name;
+        std::int64_t total;
+    };
+    std::vector<Mark> marks_;
+};
 
 }  // namespace
 
@@ -191,32 +126,36 @@ Result<std::string> db_select(Database& db, std::string_view sql, const nlohmann
 
         if (json_nesting_exceeds(params)) return fail(deep_params_text());
         const auto values = json_params_to_sql(params);
-        auto prepared = prepare_page_statement(handle, sql, /*in_batch=*/false);
-        if (!prepared) return fail(with_sql("db_select prepare error: ", prepared.error(), sql));
-        Statement& stmt = prepared.value();
-        if (stmt.empty()) return std::string("[]");
-        if (auto bound = stmt.bind(values); !bound) return fail(with_sql("db_select query error: ", bound.error(), sql));
+        // The rules and the statement end before any rollback below.
+        auto rows = [&]() -> Result<std::string> {
+            PageStatementScope scope(handle, /*in_batch=*/false, db.page_deadline());
+            auto prepared = scope.prepare(sql);
+            if (!prepared) return fail(with_sql("db_select prepare error: ", prepared.error(), sql));
+            Statement& stmt = prepared.value();
+            if (stmt.empty()) return std::string("[]");
+            if (auto bound = stmt.bind(values); !bound)
+                return fail(with_sql("db_select query error: ", bound.error(), sql));
 
-        std::string out = "[";
-        const RowWriter writer(stmt.get());
-        int rc;
-        bool first = true;
-        while ((rc = stmt.step()) == SQLITE_ROW) {
-            if (!first) out += ',';
-            first = false;
-            writer.append_row(out);
-        }
-        if (rc != SQLITE_DONE) {
-            std::string error = "db_select row error: " + last_error(handle);
-            stmt = Statement();
+            std::string out = "[";
+            const RowWriter writer(stmt.get());
+            int rc;
+            bool first = true;
+            while ((rc = stmt.step()) == SQLITE_ROW) {
+                if (!first) out += ',';
+                first = false;
+                writer.append_row(out);
+            }
+            if (rc != SQLITE_DONE) return fail("db_select row error: " + scope.step_error());
+            out += ']';
+            return out;
+        }();
+        if (!rows) {
             rolled_back_open_transaction(handle);
-            return fail(std::move(error));
+            return rows;
         }
-        stmt = Statement();
         if (rolled_back_open_transaction(handle))
             return fail(with_sql("db_select query error: ", std::string(OPEN_TRANSACTION_TEXT), sql));
-        out += ']';
-        return out;
+        return rows;
     });
 }
 
@@ -231,9 +170,10 @@ Result<std::int64_t> db_execute(Database& db, std::string_view sql, const nlohma
         if (json_nesting_exceeds(params)) return fail(deep_params_text());
         // The statement is finalised before any rollback below.
         auto changed = [&]() -> Result<std::int64_t> {
-            auto prepared = prepare_page_statement(handle, sql, /*in_batch=*/false);
+            PageStatementScope scope(handle, /*in_batch=*/false, db.page_deadline());
+            auto prepared = scope.prepare(sql);
             if (!prepared) return std::move(prepared).take_error();
-            return run_page_statement(handle, prepared.value(), params);
+            return run_page_statement(handle, scope, prepared.value(), params);
         }();
         if (!changed) {
             rolled_back_open_transaction(handle);
@@ -260,10 +200,18 @@ Result<std::int64_t> db_batch_execute(Database& db, const std::vector<BatchState
 
         TransactionScope transaction(handle);
         std::int64_t total = 0;
+        SavepointCounts savepoints;
         for (const auto& statement : statements) {
-            auto changed = execute_in_batch(handle, statement);
+            // BEGIN, COMMIT and ROLLBACK are refused here: they would end the batch's transaction.
+            PageStatementScope scope(handle, /*in_batch=*/true, db.page_deadline());
+            auto changed = [&]() -> Result<std::int64_t> {
+                auto prepared = scope.prepare(statement.sql);
+                if (!prepared) return std::move(prepared).take_error();
+                return run_page_statement(handle, scope, prepared.value(), statement.params);
+            }();
             if (!changed) return fail(with_sql("Batch execute error: ", changed.error(), statement.sql));
             total += changed.value();
+            savepoints.after(scope, total);
         }
         if (auto committed = execute_script(handle, "COMMIT"); !committed)
             return fail("Transaction commit error: " + committed.error());

@@ -1,80 +1,17 @@
 // The real zelvora-ipc program: set-up, one reply a line, exit statuses.
 
-#include <fcntl.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
-#include <sstream>
-
 #include "app_test_support.h"
-
-extern char** environ;
+#include "ipc_driver_support.h"
 
 namespace zelvora::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-const fs::path kDriver = fs::path(ZELVORA_BINARY_DIR) / "zelvora-ipc";
-
-struct DriverRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-
-    std::vector<json> replies() const {
-        std::vector<json> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-        return lines;
-    }
-};
-
-// Runs `program` with `input` on its standard input and XDG_DATA_HOME set.
-DriverRun run_driver(const TempDir& dir, const fs::path& program, const std::string& xdg_data_home,
-               const std::vector<std::string>& requests, std::vector<std::string> extra_args = {"--no-startup-backup"}) {
-    std::string input;
-    for (const auto& request : requests) input += request + "\n";
-    write_bytes(dir / "stdin.txt", input);
-
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-        if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) env_text.emplace_back(*e);
-    }
-    env_text.push_back("XDG_DATA_HOME=" + xdg_data_home);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::string program_text = program.string();
-    std::vector<char*> argv = {program_text.data()};
-    for (auto& a : extra_args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (dir / "stdin.txt").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    DriverRun run;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program_text;
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_file(dir / "stdout.txt");
-    run.err = read_file(dir / "stderr.txt");
-    return run;
-}
 
 class IpcDriverTest : public ::testing::Test {
 protected:
@@ -167,8 +104,6 @@ std::string nested_request(const std::string& head, int depth, const std::string
     return head + std::string(static_cast<std::size_t>(depth), '[') + "1" +
            std::string(static_cast<std::size_t>(depth), ']') + tail;
 }
-
-std::string request(const std::string& cmd, const json& args) { return json{{"cmd", cmd}, {"args", args}}.dump(); }
 
 TEST_F(IpcDriverTest, DeeplyNestedRequestsAreRefusedAndServingGoesOn) {
     constexpr int kDeep = 100000;
@@ -367,14 +302,14 @@ TEST_F(IpcDriverTest, ChangeCountsAreThoseOfTheStatementsRun) {
         "INSERT INTO customers (id, customerCode, name, mobile, createdAt, updatedAt) VALUES (?, ?, 'n', '1', 't', 't')";
     const std::vector<std::pair<std::string, json>> cases = {
         {"db_execute", {{"sql", insert}, {"params", json::array({"c1", "C1"})}}},
-        {"db_execute", {{"sql", "CREATE TABLE scratch (x)"}, {"params", none}}},
         {"db_execute", {{"sql", "UPDATE customers SET name = 'm'"}, {"params", none}}},
-        {"db_execute", {{"sql", "DROP TABLE scratch"}, {"params", none}}},
+        {"db_execute", {{"sql", "/* nothing */"}, {"params", none}}},
         {"db_batch_execute",
          {{"statements", json::array({json::array({"SAVEPOINT s", none}), json::array({insert, json::array({"c2", "C2"})}),
                                       json::array({"RELEASE s", none})})}}},
         {"db_batch_execute", {{"statements", json::array({json::array({"UPDATE customers SET name = 'z'", none}),
-                                                          json::array({"CREATE TABLE t2 (x)", none})})}}},
+                                                          json::array({"SAVEPOINT t", none}),
+                                                          json::array({"RELEASE t", none})})}}},
     };
     std::vector<std::string> requests;
     for (const auto& [cmd, args] : cases) requests.push_back(request(cmd, args));
@@ -382,7 +317,7 @@ TEST_F(IpcDriverTest, ChangeCountsAreThoseOfTheStatementsRun) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<json> values;
     for (const auto& reply : run.replies()) values.push_back(reply.contains("value") ? reply["value"] : reply);
-    EXPECT_EQ(values, (std::vector<json>{1, 0, 1, 0, 1, 2}));
+    EXPECT_EQ(values, (std::vector<json>{1, 1, 0, 1, 2}));
 }
 
 TEST_F(IpcDriverTest, ImportedNumbersKeepAllTheirDigits) {

@@ -13,6 +13,7 @@
 #include "db/database.h"
 #include "db/json_values.h"
 #include "db/sql_bridge.h"
+#include "db/statement.h"
 #include "db_test_support.h"
 
 namespace zelvora::db {
@@ -390,6 +391,39 @@ INSTANTIATE_TEST_SUITE_P(
         BridgeFailure{"count_unknown_before_poison", [](Database& db, const auto&) { poison_for_tests(db); },
                       [](Database& db) { return error_of(db_count(db, "nope")); }, "Unknown table: nope"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(SqlBridge, StatementsPastTheirDeadlineAreStoppedWithoutATrace) {
+    db->set_page_deadline(std::chrono::milliseconds(200));
+    const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+    const std::string stopped = "the statement was stopped: it ran longer than 200 ms";
+    auto selected = db_select(*db, endless + "SELECT count(*) FROM c", json::array());
+    ASSERT_FALSE(selected);
+    EXPECT_EQ(selected.error(), "db_select row error: " + stopped);
+
+    const std::string fill = "INSERT INTO serviceCategories (id, name, createdAt) " + endless + "SELECT 'k' || x, 'n', 't' FROM c";
+    auto executed = db_execute(*db, fill, json::array());
+    ASSERT_FALSE(executed);
+    EXPECT_EQ(executed.error(), "db_execute error: " + stopped + " | SQL: " + fill);
+
+    const std::string insert = "INSERT INTO serviceCategories (id, name, createdAt) VALUES ('a', 'n', 't')";
+    auto batched = db_batch_execute(*db, {{insert}, {fill}});
+    ASSERT_FALSE(batched);
+    EXPECT_EQ(batched.error(), "Batch execute error: " + stopped + " | SQL: " + fill);
+    EXPECT_EQ(RawDb(file()).integer("SELECT COUNT(*) FROM serviceCategories"), 0);
+
+    // Each statement has its own time; the connection serves on.
+    EXPECT_EQ(execute(insert), 1);
+    EXPECT_EQ(select("SELECT count(*) AS n FROM serviceCategories"), R"([{"n":1}])");
+    EXPECT_FALSE(db->poisoned());
+}
+
+TEST_F(SqlBridge, TheProgramsOwnStatementsKeepNoPageRules) {
+    EXPECT_FALSE(db_execute(*db, "CREATE TABLE planted (x)", json::array()));
+    auto guard = db->lock();
+    ASSERT_TRUE(guard);
+    // Schema work of the program itself (migrations, restores) is not refused afterwards.
+    EXPECT_TRUE(execute_script(guard.value().handle(), "CREATE TABLE scratch (x); DROP TABLE scratch; VACUUM;"));
+}
 
 TEST_F(SqlBridge, FailedStatementsLeaveNoTrace) {
     EXPECT_FALSE(db_execute(*db, UNIQUE_INSERT, json::array()));
