@@ -172,18 +172,72 @@ void PageBridge::route(const json& message, ReplyFn reply) {
     }
 }
 
+namespace {
+
+// The commands that only run SQL on the connection (behind its lock) and
+// touch nothing of the toolkit: they run off the main thread.
+bool runs_off_main_thread(std::string_view name) {
+    return name == "db_select" || name == "db_execute" || name == "db_batch_execute" || name == "db_count";
+}
+
+std::string command_reply(const app::Reply& answer) {
+    return answer.ok ? ok_reply(answer.json) : "{\"ok\":false,\"error\":" + answer.json + "}";
+}
+
+}  // namespace
+
+PageBridge::~PageBridge() {
+    if (worker_.joinable()) worker_.join();
+}
+
 void PageBridge::run_command(const std::string& name, const json& args, ReplyFn reply) {
     // The reply object is shared so a command that never answers (restart)
     // simply drops it.
-    auto shared = std::make_shared<ReplyFn>(std::move(reply));
-    const auto outcome = commands_(name, args, [shared](app::Reply answer) {
-        if (answer.ok) {
-            (*shared)(ok_reply(answer.json));
+    queued_.push_back({name, args, std::make_shared<ReplyFn>(std::move(reply))});
+    if (!running_) start_next_command();
+}
+
+void PageBridge::start_next_command() {
+    while (!running_ && !queued_.empty()) {
+        QueuedCommand command = std::move(queued_.front());
+        queued_.pop_front();
+        if (runs_off_main_thread(command.name) && services_.main_thread != nullptr) {
+            answer_from_worker(std::move(command));
         } else {
-            (*shared)("{\"ok\":false,\"error\":" + answer.json + "}");
+            answer_here(command);
         }
+    }
+}
+
+void PageBridge::answer_here(const QueuedCommand& command) {
+    const auto reply = command.reply;
+    const auto outcome =
+        commands_(command.name, command.args, [reply](app::Reply answer) { (*reply)(command_reply(answer)); });
+    if (outcome == app::Dispatch::NotHandled) (*reply)(error_reply("Command " + command.name + " not found"));
+}
+
+void PageBridge::answer_from_worker(QueuedCommand command) {
+    // The reply object stays on the main thread; the worker hands back text.
+    running_ = std::move(command.reply);
+    if (worker_.joinable()) worker_.join();  // the previous one has posted its answer already
+    std::weak_ptr<bool> alive = alive_;
+    worker_ = std::thread([this, alive, name = std::move(command.name), args = std::move(command.args)] {
+        std::string text;
+        try {
+            const auto outcome = commands_(name, args, [&text](app::Reply answer) { text = command_reply(answer); });
+            if (outcome == app::Dispatch::NotHandled) text = error_reply("Command " + name + " not found");
+        } catch (const std::exception& e) {
+            text = error_reply("Command " + name + " failed: " + e.what());
+        } catch (...) {
+            text = error_reply("Command " + name + " failed");
+        }
+        services_.main_thread->post([this, alive, text = std::move(text)] {
+            if (alive.expired()) return;
+            const auto reply = std::move(running_);
+            (*reply)(text);
+            start_next_command();
+        });
     });
-    if (outcome == app::Dispatch::NotHandled) (*shared)(error_reply("Command " + name + " not found"));
 }
 
 void PageBridge::run_service(const std::string& name, const json& args, ReplyFn reply) {

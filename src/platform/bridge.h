@@ -6,12 +6,14 @@
 // Message: {"kind": "cmd" | "svc", "name": ..., "args": {...}, "token": ...}
 // Reply:   {"ok": true, "value": ...} or {"ok": false, "error": "text"}
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +57,10 @@ public:
     };
 
     PageBridge(BridgeSettings settings, Services services);
+    // Waits for a command still running off the main thread.
+    ~PageBridge();
+    PageBridge(const PageBridge&) = delete;
+    PageBridge& operator=(const PageBridge&) = delete;
 
     // Commands are served only once this is set (after set-up); messages
     // that arrive earlier wait.
@@ -65,8 +71,17 @@ public:
     void handle(const std::string& message, bool sender_is_our_page, ReplyFn reply);
 
 private:
+    struct QueuedCommand {
+        std::string name;
+        nlohmann::json args;
+        std::shared_ptr<ReplyFn> reply;
+    };
+
     void route(const nlohmann::json& message, ReplyFn reply);
     void run_command(const std::string& name, const nlohmann::json& args, ReplyFn reply);
+    void start_next_command();
+    void answer_here(const QueuedCommand& command);
+    void answer_from_worker(QueuedCommand command);
     void run_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void dialog_service(const std::string& name, const nlohmann::json& args, ReplyFn reply);
     void window_service(const std::string& name, ReplyFn reply);
@@ -80,6 +95,12 @@ private:
     CommandHandler commands_;
     UpdaterCalls updater_calls_;
     std::vector<std::pair<nlohmann::json, ReplyFn>> waiting_;
+    // Commands answer one at a time, in the order they came. The SQL commands
+    // run on `worker_` meanwhile, so a long statement never stops the window
+    // from drawing; their answer is sent from the main thread.
+    std::deque<QueuedCommand> queued_;
+    std::shared_ptr<ReplyFn> running_;  // the reply of the command on the worker
+    std::thread worker_;
     // Offers answered by a check, kept for their download.
     std::map<std::string, app::updater::Update> offers_;
     int next_offer_ = 1;

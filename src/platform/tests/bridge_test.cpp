@@ -179,6 +179,13 @@ protected:
         return replies->empty() ? json() : json::parse(replies->front());
     }
 
+    // The one reply of a command answered from the worker thread, once the
+    // main thread has run what was posted to it.
+    json answered(const std::shared_ptr<std::vector<std::string>>& replies) {
+        EXPECT_TRUE(main_.run_until([&] { return !replies->empty(); })) << "no answer within five seconds";
+        return only(replies);
+    }
+
     fs::path root_;
     std::unique_ptr<app::AppState> state_;
     Handle handle_;
@@ -211,7 +218,7 @@ TEST_F(BridgeTest, OnlyOurPageWithItsTokenReachesTheDispatcher) {
         EXPECT_EQ(reply["ok"], false) << c.name;
         EXPECT_EQ(reply["error"], "Request refused: only the application's own page may use the bridge") << c.name;
     }
-    const json count = only(send(message("cmd", "db_select",
+    const json count = answered(send(message("cmd", "db_select",
                                          {{"sql", "SELECT count(*) AS n FROM sqlite_master WHERE name = 'intruder'"},
                                           {"params", json::array()}})));
     EXPECT_EQ(count["value"][0]["n"], 0);
@@ -242,7 +249,7 @@ TEST_F(BridgeTest, DeeplyNestedMessagesAreRefusedBeforeParsing) {
         EXPECT_EQ(reply["ok"], false);
         EXPECT_EQ(reply["error"], "Malformed bridge message: nesting deeper than 128 levels");
     }
-    EXPECT_EQ(only(send(message("cmd", "db_count", {{"table", "customers"}})))["ok"], true);
+    EXPECT_EQ(answered(send(message("cmd", "db_count", {{"table", "customers"}})))["ok"], true);
 }
 
 TEST_F(BridgeTest, RequestsWaitForSetUpThenAnswerInOrder) {
@@ -263,6 +270,39 @@ TEST_F(BridgeTest, RequestsWaitForSetUpThenAnswerInOrder) {
     EXPECT_EQ(only(second), (json{{"ok", true}, {"value", nullptr}}));
 }
 
+TEST_F(BridgeTest, SqlRunsOffTheMainThreadWhileCommandsStillAnswerInTheirOrder) {
+    serve_commands();
+    state_->db->set_page_deadline(std::chrono::milliseconds(300));
+    const json none = json::array();
+    std::vector<std::string> order;
+    const auto send_named = [&](const std::string& label, const std::string& text) {
+        bridge_->handle(text, true, [&order, label](const std::string& reply) {
+            order.push_back(label + " " + json::parse(reply).dump());
+        });
+    };
+    send_named("endless", message("cmd", "db_select",
+                                  {{"sql", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                           "SELECT count(*) AS n FROM c"},
+                                   {"params", none}}));
+    send_named("write", message("cmd", "db_execute",
+                                {{"sql", "INSERT INTO serviceCategories (id, name, createdAt) VALUES ('k', 'n', 't')"},
+                                 {"params", none}}));
+    send_named("cache", message("cmd", "load_products_cache"));
+    send_named("read", message("cmd", "db_select", {{"sql", "SELECT id FROM serviceCategories"}, {"params", none}}));
+    // The main thread is free while the statement runs: services answer at once.
+    send_named("service", message("svc", "app:version"));
+    EXPECT_EQ(order, std::vector<std::string>{R"(service {"ok":true,"value":"1.3.0"})"});
+
+    ASSERT_TRUE(main_.run_until([&] { return order.size() == 5; })) << ::testing::PrintToString(order);
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         R"(service {"ok":true,"value":"1.3.0"})",
+                         R"(endless {"error":"db_select row error: the statement was stopped: it ran longer than 300 ms","ok":false})",
+                         R"(write {"ok":true,"value":1})",
+                         R"(cache {"ok":true,"value":null})",
+                         R"(read {"ok":true,"value":[{"id":"k"}]})",
+                     }));
+}
+
 TEST_F(BridgeTest, CommandErrorsAndUnknownNamesReachThePageAsText) {
     serve_commands();
     for (const std::string name : {"no_such_command", "GET_APP_INFO", ""}) {
@@ -270,11 +310,11 @@ TEST_F(BridgeTest, CommandErrorsAndUnknownNamesReachThePageAsText) {
         EXPECT_EQ(reply["ok"], false);
         EXPECT_EQ(reply["error"], name.empty() ? "Malformed bridge message" : "Command " + name + " not found");
     }
-    const json missing = only(send(message("cmd", "db_select", {{"sql", "SELECT 1"}})));
+    const json missing = answered(send(message("cmd", "db_select", {{"sql", "SELECT 1"}})));
     EXPECT_EQ(missing["ok"], false);
     ASSERT_TRUE(missing["error"].is_string());
     EXPECT_NE(missing["error"].get<std::string>().find("params"), std::string::npos) << missing;
-    const json sql = only(send(message("cmd", "db_select", {{"sql", "SELECT * FROM nowhere"}, {"params", json::array()}})));
+    const json sql = answered(send(message("cmd", "db_select", {{"sql", "SELECT * FROM nowhere"}, {"params", json::array()}})));
     EXPECT_TRUE(sql["error"].get<std::string>().ends_with("| SQL: SELECT * FROM nowhere")) << sql;
 }
 
