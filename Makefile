@@ -46,8 +46,8 @@ FUZZ_SECONDS ?= 60
 fuzz: web
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZELVORA_FUZZ=ON -DZELVORA_BUILD_DESKTOP=OFF \
 	  -DZELVORA_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS) --target request_fuzz import_fuzz
-	for target in request import; do \
+	cmake --build build-fuzz -j $(JOBS) --target request_fuzz import_fuzz page_sql_fuzz
+	for target in request import page_sql; do \
 	  mkdir -p build-fuzz/corpus/$$target && \
 	  ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 	    build-fuzz/corpus/$$target fuzz/corpus/$$target || exit 1; \
