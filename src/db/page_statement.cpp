@@ -238,6 +238,9 @@ PageStatementScope::PageStatementScope(sqlite3* db, bool in_batch, std::chrono::
     rules_.in_batch = in_batch;
     rules_.allowed = deadline;
     rules_.deadline = std::chrono::steady_clock::now() + deadline;
+    // Made before the authorizer is on: making the module list opens a connection.
+    (void)module_names();
+    (void)allowed_functions();
     sqlite3_set_authorizer(db_, page_authorizer, &rules_);
     sqlite3_progress_handler(db_, PROGRESS_STEPS, page_progress, &rules_);
 }
