@@ -125,6 +125,10 @@ GtkMainWindow::GtkMainWindow(GtkApplication* app, WindowOptions options, Opener&
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_register_uri_scheme(context_, kPageScheme, on_scheme_request, nullptr, nullptr);
+    // The interface is Arabic: the web view's own texts and navigator.language follow it,
+    // whatever language the desktop session runs in.
+    const char* const languages[] = {"ar", nullptr};
+    webkit_web_context_set_preferred_languages(context_, languages);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);

@@ -1,7 +1,7 @@
 // The service catalogue: categories, and service definitions with the custom
 // fields each subscription to them is asked for.
 import { Pencil, Trash2 } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import { ID_PREFIX, newId, randomServiceCode } from '../data/ids';
 import { nowIso } from '../data/rules/dates';
 import { useApp } from '../data/store/useApp';
@@ -11,15 +11,17 @@ import { useToast } from '../data/toast';
 import {
   billingCycleLabel,
   BILLING_LABELS,
-  customFieldsError,
   customFieldsOf,
   definitionDeletionRefusal,
+  definitionFormProblems,
+  definitionFormRefusal,
   DELIVERY_LABELS,
   DURATION_UNIT_LABELS,
-  durationValueError,
+  TEXT_CATEGORY_NAME,
+  type DefinitionChecked,
 } from './catalogueRules';
 import { CustomFieldBuilder } from './CustomFieldBuilder';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, FormButtons, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
 
@@ -48,12 +50,15 @@ export function ServiceCatalogPage() {
   const [editing, setEditing] = useState<{ definition: ServiceDefinition | null; form: DefinitionForm } | null>(null);
   const [deleting, setDeleting] = useState<ServiceDefinition | null>(null);
   const saveCategory = useBusy();
+  const categoryChecks = useFieldMessages<'name'>();
+  const definitionChecks = useFieldMessages<keyof DefinitionChecked & string>();
   const saveDefinition = useBusy();
   const removal = useBusy();
 
   const categoryName = (id: string) => serviceCategories.find((c) => c.id === id)?.name;
 
   function openNewDefinition() {
+    definitionChecks.show({});
     setEditing({
       definition: null,
       form: {
@@ -74,6 +79,7 @@ export function ServiceCatalogPage() {
   }
 
   function openEdit(definition: ServiceDefinition) {
+    definitionChecks.show({});
     setEditing({
       definition,
       form: {
@@ -94,12 +100,11 @@ export function ServiceCatalogPage() {
     });
   }
 
-  function submitCategory(event: FormEvent) {
-    event.preventDefault();
+  function submitCategory() {
     if (!category) return;
     const name = category.name;
-    if (name.trim() === '') {
-      showToast('الرجاء إدخال اسم التصنيف المالي الجديد.', 'error');
+    if (!categoryChecks.show({ name: name.trim() === '' ? TEXT_CATEGORY_NAME : null })) {
+      showToast(TEXT_CATEGORY_NAME, 'error');
       return;
     }
     void saveCategory.run(async () => {
@@ -114,19 +119,13 @@ export function ServiceCatalogPage() {
     });
   }
 
-  function submitDefinition(event: FormEvent) {
-    event.preventDefault();
+  function submitDefinition() {
     if (!editing) return;
     const { definition, form } = editing;
-    const refused =
-      (form.name.trim() === '' && 'الرجاء إدخال اسم تعريف الخدمة الجديد.') ||
-      (form.categoryId === '' && 'الرجاء تحديد تصنيف ملائم للخدمة أولاً.') ||
-      durationValueError(form.defaultDurationValue) ||
-      customFieldsError(form.customFields);
-    if (refused) {
-      showToast(refused, 'error');
-      return;
-    }
+    const valid = definitionChecks.show(definitionFormProblems(form));
+    const refused = definitionFormRefusal(form);
+    if (refused) showToast(refused, 'error');
+    if (!valid) return;
     const fields = {
       code: form.code,
       name: form.name,
@@ -183,7 +182,14 @@ export function ServiceCatalogPage() {
     });
   }
 
-  const setForm = (patch: Partial<DefinitionForm>) => setEditing((open) => (open ? { ...open, form: { ...open.form, ...patch } } : open));
+  const setForm = (patch: Partial<DefinitionForm>) => {
+    for (const key of Object.keys(patch)) definitionChecks.clear(key);
+    setEditing((open) => (open ? { ...open, form: { ...open.form, ...patch } } : open));
+  };
+  const openCategory = () => {
+    categoryChecks.show({});
+    setCategory({ name: '', description: '' });
+  };
 
   return (
     <section data-testid="catalogue-page" className="mx-auto max-w-[1400px]">
@@ -193,7 +199,7 @@ export function ServiceCatalogPage() {
         help={<HelpButton page="04.html" sectionLabel="كتالوج تعريف الخدمات" />}
       >
         {tab === 'categories' ? (
-          <button type="button" className={BUTTON_PRIMARY} onClick={() => setCategory({ name: '', description: '' })}>
+          <button type="button" className={BUTTON_PRIMARY} onClick={openCategory}>
             إضافة تصنيف جديد
           </button>
         ) : (
@@ -293,15 +299,22 @@ export function ServiceCatalogPage() {
 
       {category && (
         <Dialog title="إضافة تصنيف مالي جديد للخدمات" testId="category-form" busy={saveCategory.busy} onClose={() => setCategory(null)}>
-          <form onSubmit={submitCategory} className="flex flex-col gap-3">
-            <Field label="اسم التصنيف الجديد *">
-              <TextInput required placeholder="مثال: الاستضافة السحابية" value={category.name} onChange={(e) => setCategory({ ...category, name: e.target.value })} />
+          <Form formRef={categoryChecks.formRef} onSubmit={submitCategory} className="flex flex-col gap-3">
+            <Field label="اسم التصنيف الجديد *" message={categoryChecks.messages.name}>
+              <TextInput
+                placeholder="مثال: الاستضافة السحابية"
+                value={category.name}
+                onChange={(e) => {
+                  categoryChecks.clear('name');
+                  setCategory({ ...category, name: e.target.value });
+                }}
+              />
             </Field>
             <Field label="شرح ووصف للتصنيف">
               <TextArea rows={2} value={category.description} onChange={(e) => setCategory({ ...category, description: e.target.value })} />
             </Field>
             <FormButtons submitLabel="حفظ التصنيف" busy={saveCategory.busy} onCancel={() => setCategory(null)} />
-          </form>
+          </Form>
         </Dialog>
       )}
 
@@ -312,15 +325,15 @@ export function ServiceCatalogPage() {
           width="xl"
           busy={saveDefinition.busy} onClose={() => setEditing(null)}
         >
-          <form onSubmit={submitDefinition} className="grid grid-cols-2 gap-4">
-            <Field label="كود الخدمة الفريد">
-              <TextInput className="font-mono" dir="ltr" required value={editing.form.code} onChange={(e) => setForm({ code: e.target.value })} />
+          <Form formRef={definitionChecks.formRef} onSubmit={submitDefinition} className="grid grid-cols-2 gap-4">
+            <Field label="كود الخدمة الفريد" message={definitionChecks.messages.code}>
+              <TextInput className="font-mono" dir="ltr" value={editing.form.code} onChange={(e) => setForm({ code: e.target.value })} />
             </Field>
-            <Field label="اسم الخدمة *">
-              <TextInput required placeholder="مثال: استضافة سحابية سنوية" value={editing.form.name} onChange={(e) => setForm({ name: e.target.value })} />
+            <Field label="اسم الخدمة *" message={definitionChecks.messages.name}>
+              <TextInput placeholder="مثال: استضافة سحابية سنوية" value={editing.form.name} onChange={(e) => setForm({ name: e.target.value })} />
             </Field>
-            <Field label="تصنيف الخدمة الرئيسي *">
-              <Select required value={editing.form.categoryId} onChange={(e) => setForm({ categoryId: e.target.value })}>
+            <Field label="تصنيف الخدمة الرئيسي *" message={definitionChecks.messages.categoryId}>
+              <Select value={editing.form.categoryId} onChange={(e) => setForm({ categoryId: e.target.value })}>
                 <option value="">-- اختر تصنيفاً --</option>
                 {serviceCategories.map((item) => (
                   <option key={item.id} value={item.id}>
@@ -336,11 +349,10 @@ export function ServiceCatalogPage() {
               <LabelledSelect options={BILLING_LABELS} value={editing.form.billingType} onChange={(billingType) => setForm({ billingType })} />
             </Field>
             <div className="grid grid-cols-2 gap-2">
-              <Field label="المدة الافتراضية">
+              <Field label="المدة الافتراضية" message={definitionChecks.messages.defaultDurationValue}>
                 <NumberInput
                   min={1}
                   step={1}
-                  required
                   value={Number.isNaN(editing.form.defaultDurationValue) ? '' : editing.form.defaultDurationValue}
                   onChange={(e) => setForm({ defaultDurationValue: e.target.value === '' ? 0 : Number(e.target.value) })}
                 />
@@ -354,11 +366,16 @@ export function ServiceCatalogPage() {
             </Field>
             <div className="col-span-2">
               <CustomFieldBuilder fields={editing.form.customFields} onChange={(customFields) => setForm({ customFields })} />
+              {definitionChecks.messages.customFields && (
+                <p role="alert" className="mt-2 text-xs font-bold text-red-600">
+                  {definitionChecks.messages.customFields}
+                </p>
+              )}
             </div>
             <div className="col-span-2">
               <FormButtons submitLabel="حفظ تعريف الخدمة والنموذج" busy={saveDefinition.busy} onCancel={() => setEditing(null)} />
             </div>
-          </form>
+          </Form>
         </Dialog>
       )}
 

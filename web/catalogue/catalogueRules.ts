@@ -2,6 +2,7 @@
 // definition form's checks, labels and the refusal to delete a sold service.
 import { customFieldId, customFieldName } from '../data/ids';
 import type { CustomFieldDefinition, CustomerService, ServiceDefinition } from '../data/types';
+import { MSG_REQUIRED, type Problems } from '../kit/fieldRules';
 
 export const FIELD_TYPE_LABELS: ReadonlyArray<readonly [string, string]> = [
   ['text', 'نص (text)'],
@@ -101,10 +102,10 @@ export function withFieldType(field: CustomFieldDefinition, type: string): Custo
   return { ...field, type, options };
 }
 
-/** The options typed as one text, separated by commas; blanks are dropped. */
+/** The options typed as one text, separated by Latin or Arabic commas; blanks are dropped. */
 export function parseOptions(text: string): string[] {
   return text
-    .split(',')
+    .split(/[,،]/)
     .map((option) => option.trim())
     .filter((option) => option !== '');
 }
@@ -135,4 +136,34 @@ export function definitionDeletionRefusal(definition: ServiceDefinition, service
   const count = services.filter((service) => service.serviceDefinitionId === definition.id).length;
   if (count === 0) return '';
   return `لا يمكن حذف خدمة "${definition.name}" من الكتالوج — مرتبطة بـ ${count} اشتراك جارٍ. عطّل التعريف أو احذف الاشتراكات أولاً.`;
+}
+
+export const TEXT_CATEGORY_NAME = 'الرجاء إدخال اسم التصنيف المالي الجديد.';
+export const TEXT_DEFINITION_NAME = 'الرجاء إدخال اسم تعريف الخدمة الجديد.';
+export const TEXT_DEFINITION_CATEGORY = 'الرجاء تحديد تصنيف ملائم للخدمة أولاً.';
+
+/** The definition form's fields that are checked before saving. */
+export interface DefinitionChecked {
+  code: string;
+  name: string;
+  categoryId: string;
+  defaultDurationValue: number;
+  customFields: readonly CustomFieldDefinition[];
+}
+
+/** What is wrong beside each checked field of the definition form. */
+export function definitionFormProblems(form: DefinitionChecked): Problems<keyof DefinitionChecked> {
+  return {
+    code: form.code.trim() === '' ? MSG_REQUIRED : null,
+    name: form.name.trim() === '' ? TEXT_DEFINITION_NAME : null,
+    categoryId: form.categoryId === '' ? TEXT_DEFINITION_CATEGORY : null,
+    defaultDurationValue: durationValueError(form.defaultDurationValue) || null,
+    customFields: customFieldsError(form.customFields) || null,
+  };
+}
+
+/** The one toast refusing the definition form, in the order the fields are checked; "" when none. */
+export function definitionFormRefusal(form: DefinitionChecked): string {
+  const problems = definitionFormProblems(form);
+  return problems.name || problems.categoryId || problems.defaultDurationValue || problems.customFields || '';
 }

@@ -1,10 +1,10 @@
 // The add and edit form of a customer. Edits start from the stored row; the
 // save button is disabled while the write runs so a double click writes once.
-import { useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import { useBusy } from '../shell/helpers/useBusy';
 import type { Customer } from '../data/types';
-import { EMPTY_CUSTOMER_FORM, formFromCustomer, type CustomerForm } from './customerForm';
-import { Dialog, Field, FormButtons, LABEL, OptionSelect, TextArea, TextInput } from '../kit';
+import { EMPTY_CUSTOMER_FORM, customerFormProblems, formFromCustomer, type CustomerForm } from './customerForm';
+import { Dialog, Field, Form, FormButtons, LABEL, useFieldMessages, OptionSelect, TextArea, TextInput } from '../kit';
 
 export interface CustomerFormDialogProps {
   /** The stored row being edited, or none for a new customer. */
@@ -24,11 +24,14 @@ const CHANNELS: [CustomerForm['preferredContactChannel'], string][] = [
 export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormDialogProps) {
   const [form, setForm] = useState<CustomerForm>(() => (editing ? formFromCustomer(editing) : { ...EMPTY_CUSTOMER_FORM }));
   const { busy: saving, run } = useBusy();
-  const set = <K extends keyof CustomerForm>(key: K, value: CustomerForm[K]) => setForm((old) => ({ ...old, [key]: value }));
-  const input = (key: keyof CustomerForm, placeholder = '', type = 'text', required = false) => (
+  const checks = useFieldMessages<keyof CustomerForm>();
+  const set = <K extends keyof CustomerForm>(key: K, value: CustomerForm[K]) => {
+    checks.clear(key);
+    setForm((old) => ({ ...old, [key]: value }));
+  };
+  const input = (key: keyof CustomerForm, placeholder = '', type = 'text') => (
     <TextInput
       type={type}
-      required={required}
       placeholder={placeholder}
       value={form[key]}
       dir={type === 'email' || type === 'tel' ? 'ltr' : undefined}
@@ -36,8 +39,9 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
     />
   );
 
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
+  // The page checks the form again and says in its toast what is wrong.
+  const submit = () => {
+    checks.show(customerFormProblems(form));
     void run(async () => {
       if (await onSubmit(form)) onClose();
     });
@@ -45,7 +49,7 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
 
   return (
     <Dialog title={editing ? 'تعديل بيانات العميل الحالي' : 'إضافة تسجيل عميل جديد'} testId="customer-form" width="lg" closeButton busy={saving} onClose={onClose}>
-      <form onSubmit={submit} className="grid grid-cols-2 gap-4">
+      <Form formRef={checks.formRef} onSubmit={submit} className="grid grid-cols-2 gap-4">
         <div className="col-span-2">
           <span className={LABEL}>نوع العميل</span>
           <div className="flex gap-2">
@@ -67,8 +71,8 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
             ))}
           </div>
         </div>
-        <Field label="الاسم الكامل للعميل *" className="col-span-2">
-          {input('name', 'مثال: شركة الياسمين للتجارة', 'text', true)}
+        <Field label="الاسم الكامل للعميل *" className="col-span-2" message={checks.messages.name}>
+          {input('name', 'مثال: شركة الياسمين للتجارة')}
         </Field>
         {form.customerType === 'company' && (
           <>
@@ -76,9 +80,13 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
             <Field label="الشخص المسؤول (Contact Person)">{input('contactPerson', 'مثال: م. سامر الحلبي - المدير التنفيذي')}</Field>
           </>
         )}
-        <Field label="رقم الموبايل الأساسي *">{input('mobile', 'مثال: 0944123456', 'tel', true)}</Field>
+        <Field label="رقم الموبايل الأساسي *" message={checks.messages.mobile}>
+          {input('mobile', 'مثال: 0944123456', 'tel')}
+        </Field>
         <Field label="رقم الواتساب (إن كان مختلفاً)">{input('whatsappNumber', 'مثال: 0944123456', 'tel')}</Field>
-        <Field label="البريد الإلكتروني">{input('email', 'مثال: info@yasmin.sy', 'email')}</Field>
+        <Field label="البريد الإلكتروني" message={checks.messages.email}>
+          {input('email', 'مثال: info@yasmin.sy', 'email')}
+        </Field>
         <Field label="هاتف بديل أو أرضي">{input('secondaryPhone', 'مثال: 0112233445', 'tel')}</Field>
         <Field label="البلد">{input('country')}</Field>
         <Field label="المدينة">{input('city')}</Field>
@@ -93,7 +101,7 @@ export function CustomerFormDialog({ editing, onSubmit, onClose }: CustomerFormD
           <TextArea rows={3} value={form.notes} onChange={(e) => set('notes', e.target.value)} />
         </Field>
         <FormButtons className="col-span-2 flex justify-end gap-2 pt-2" submitLabel="حفظ البيانات" busy={saving} onCancel={onClose} />
-      </form>
+      </Form>
     </Dialog>
   );
 }

@@ -16,7 +16,7 @@ import { newCustomerCode, validateCustomerForm, type CustomerForm } from './cust
 import { CustomerFormDialog } from './CustomerFormDialog';
 import { CustomerProfile } from './CustomerProfile';
 import { BulkDeleteDialog, PickedDeleteDialog, SingleDeleteDialog } from './DeleteDialogs';
-import { filterCustomers, linkText, pageWindow, unlinkedCustomers, type ListTab } from './listRules';
+import { emptyListText, filterCustomers, linkText, pageWindow, unlinkedCustomers, type ListTab } from './listRules';
 import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, Pager, TextInput } from '../kit';
 import { messageOf } from '../shell/helpers/errorMessage';
 
@@ -44,8 +44,10 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
   const profileRef = useRef(profileId);
   profileRef.current = profileId;
 
-  // Only the newest link-count answer is kept, and none after the page is left.
+  // A link-count answer is kept unless a newer one has landed already (and none
+  // after the page is left); the caller that asked always gets its own answer.
   const fetchSeq = useRef(0);
+  const landedSeq = useRef(0);
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -53,11 +55,13 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
       mounted.current = false;
     };
   }, []);
-  const fetchCounts = useCallback(async (): Promise<LinkMap | null> => {
+  const fetchCounts = useCallback(async (): Promise<LinkMap> => {
     const seq = ++fetchSeq.current;
     const counts = await store.getCustomerLinkCounts();
-    if (!mounted.current || seq !== fetchSeq.current) return null;
-    setLinkCounts(counts);
+    if (mounted.current && seq > landedSeq.current) {
+      landedSeq.current = seq;
+      setLinkCounts(counts);
+    }
     return counts;
   }, [store]);
 
@@ -146,8 +150,8 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
     setChecking(true);
     try {
       const fresh = await fetchCounts();
-      // An answer that arrives after the user moved to another customer is dropped.
-      if (!fresh || profileRef.current !== customer.id) return;
+      // An answer that arrives after the user left this customer (or the page) is dropped.
+      if (!mounted.current || profileRef.current !== customer.id) return;
       const links = fresh.get(customer.id);
       if (links) {
         showToast(`الحذف الدائم غير متاح — العميل مرتبط بـ ${linkText(links)}. استخدم الأرشفة لحجب الحساب مع حفظ السجل المالي.`, 'error');
@@ -181,7 +185,8 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
   const openBulk = async (kind: 'all' | 'picked') => {
     setChecking(true);
     try {
-      if (await fetchCounts()) setBulk({ kind, deleting: false });
+      await fetchCounts();
+      if (mounted.current) setBulk({ kind, deleting: false });
     } catch {
       showToast('تعذر التحقق من ارتباطات العملاء — حاول مجدداً.', 'error');
     } finally {
@@ -300,7 +305,9 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
           onDelete={() => askDelete(profile)}
         />
       ) : matches.length === 0 ? (
-        <p className="rounded-2xl border-2 border-dashed border-slate-300 bg-white/60 p-10 text-center text-slate-500">لا توجد سجلات عملاء متوافقة مع شروط الفلترة الحالية.</p>
+        <p data-testid="customers-empty" className="rounded-2xl border-2 border-dashed border-slate-300 bg-white/60 p-10 text-center text-slate-500">
+          {emptyListText(tab, counts[tab])}
+        </p>
       ) : (
         <>
           {/* Cards below the window are laid out only when scrolled to, so a page of 100 stays quick. */}

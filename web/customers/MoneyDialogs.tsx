@@ -1,13 +1,12 @@
 // The profile's two money dialogs: receiving a payment and creating an
 // obligation. Their fields live with the profile so the chosen currency and
 // method outlast the dialog; the buttons are disabled while a write runs.
-import { type FormEvent } from 'react';
 import { useBusy } from '../shell/helpers/useBusy';
 import { formatMoney } from '../data/rules';
 import type { Currency } from '../data/types';
 import { DatePicker } from '../kit';
-import { listedRate, offeredCurrencies, sypEquivalent } from './moneyEntry';
-import { Dialog, Field, FormButtons, LABEL, NumberInput, OptionSelect, TextInput } from '../kit';
+import { listedRate, obligationProblems, offeredCurrencies, paymentProblems, sypEquivalent } from './moneyEntry';
+import { Dialog, Field, Form, FormButtons, NumberInput, OptionSelect, TextInput, useCheckedForm, type Problems } from '../kit';
 
 export interface PaymentFields {
   amount: string;
@@ -44,14 +43,11 @@ const TYPES: [ObligationFields['type'], string][] = [
   ['variable', 'كلفة متغيرة وحملات'],
 ];
 
-/** Runs one submission at a time and reports whether one runs. */
-function useSubmitting(work: () => Promise<void>) {
+/** One submission at a time, after the fields' messages (saving refuses amount and date in its toast). */
+function useSubmitting<K extends string>(work: () => Promise<void>, check: () => Problems<K>, checkedOnSave: readonly NoInfer<K>[]) {
   const { busy, run } = useBusy();
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    void run(work);
-  };
-  return { submitting: busy, submit };
+  const checks = useCheckedForm(check, checkedOnSave, () => void run(work));
+  return { submitting: busy, submit: checks.onSubmit, checks };
 }
 
 function CurrencySelect({ value, currencies, onChange }: { value: string; currencies: readonly Currency[]; onChange: (code: string) => void }) {
@@ -60,12 +56,21 @@ function CurrencySelect({ value, currencies, onChange }: { value: string; curren
   );
 }
 
-function RateField(props: { label: string; hint: string; code: string; rate: string; amount: string; currencies: readonly Currency[]; onChange: (rate: string) => void }) {
+function RateField(props: {
+  label: string;
+  hint: string;
+  code: string;
+  rate: string;
+  amount: string;
+  currencies: readonly Currency[];
+  message?: string | null;
+  onChange: (rate: string) => void;
+}) {
   const { code, rate, amount, currencies } = props;
   const active = currencies.find((c) => c.active && c.code === code);
   const equivalent = sypEquivalent(amount, code, rate, currencies);
   return (
-    <Field label={`${props.label} (1 دولار = ؟ ${active?.symbol ?? ''})`} className="col-span-2">
+    <Field label={`${props.label} (1 دولار = ؟ ${active?.symbol ?? ''})`} className="col-span-2" message={props.message}>
       <NumberInput placeholder={`السعر المعتمد: ${listedRate(currencies, code) ?? ''}`} value={rate} onChange={(e) => props.onChange(e.target.value)} />
       {equivalent ? (
         <span className="mt-1 block text-xs font-bold text-emerald-700">
@@ -90,13 +95,16 @@ export function PaymentDialog(props: {
   onClose: () => void;
 }) {
   const { fields, currencies } = props;
-  const set = <K extends keyof PaymentFields>(key: K, value: PaymentFields[K]) => props.onChange({ ...fields, [key]: value });
-  const { submitting, submit } = useSubmitting(props.onSubmit);
+  const { submitting, submit, checks } = useSubmitting(props.onSubmit, () => paymentProblems(fields, currencies), ['amount', 'rate']);
+  const set = <K extends keyof PaymentFields>(key: K, value: PaymentFields[K]) => {
+    checks.clear(key);
+    props.onChange({ ...fields, [key]: value });
+  };
   return (
     <Dialog title="قبض دفعة مالية جديدة من العميل" testId="payment-dialog" width="lg" closeButton busy={submitting} onClose={props.onClose}>
-      <form onSubmit={submit} className="grid grid-cols-2 gap-4">
-        <Field label="المبلغ المقبوض الفعلي *">
-          <NumberInput required placeholder="مثال: 120.00" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
+      <Form formRef={checks.formRef} onSubmit={submit} className="grid grid-cols-2 gap-4">
+        <Field label="المبلغ المقبوض الفعلي *" message={checks.messages.amount}>
+          <NumberInput placeholder="مثال: 120.00" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
         </Field>
         <Field label="عملة الدفعة المستلمة">
           <CurrencySelect value={fields.currencyCode} currencies={currencies} onChange={(code) => set('currencyCode', code)} />
@@ -109,6 +117,7 @@ export function PaymentDialog(props: {
             rate={fields.rate}
             amount={fields.amount}
             currencies={currencies}
+            message={checks.messages.rate}
             onChange={(rate) => set('rate', rate)}
           />
         )}
@@ -122,7 +131,7 @@ export function PaymentDialog(props: {
           <TextInput value={fields.notes} onChange={(e) => set('notes', e.target.value)} />
         </Field>
         <Buttons submitLabel="تسجيل وتوزيع آلي" submitting={submitting} onClose={props.onClose} />
-      </form>
+      </Form>
     </Dialog>
   );
 }
@@ -135,19 +144,22 @@ export function ObligationDialog(props: {
   onClose: () => void;
 }) {
   const { fields, currencies } = props;
-  const set = <K extends keyof ObligationFields>(key: K, value: ObligationFields[K]) => props.onChange({ ...fields, [key]: value });
-  const { submitting, submit } = useSubmitting(props.onSubmit);
+  const { submitting, submit, checks } = useSubmitting(props.onSubmit, () => obligationProblems(fields, currencies), ['amount', 'dueDate', 'rate']);
+  const set = <K extends keyof ObligationFields>(key: K, value: ObligationFields[K]) => {
+    checks.clear(key);
+    props.onChange({ ...fields, [key]: value });
+  };
   return (
     <Dialog title="إنشاء التزام أو فاتورة مستحقة على العميل" testId="obligation-dialog" width="lg" closeButton busy={submitting} onClose={props.onClose}>
-      <form onSubmit={submit} className="grid grid-cols-2 gap-4">
-        <Field label="الوصف أو البند المالي *" className="col-span-2">
-          <TextInput required placeholder="مثال: رسوم تهيئة السيرفر وحجز الدومين" value={fields.description} onChange={(e) => set('description', e.target.value)} />
+      <Form formRef={checks.formRef} onSubmit={submit} className="grid grid-cols-2 gap-4">
+        <Field label="الوصف أو البند المالي *" className="col-span-2" message={checks.messages.description}>
+          <TextInput placeholder="مثال: رسوم تهيئة السيرفر وحجز الدومين" value={fields.description} onChange={(e) => set('description', e.target.value)} />
         </Field>
         <Field label="نوع المستحق">
           <OptionSelect value={fields.type} options={TYPES} onChange={(type) => set('type', type)} />
         </Field>
-        <Field label="القيمة المالية الكلية المطلوبة *">
-          <NumberInput required placeholder="مثال: 1500000" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
+        <Field label="القيمة المالية الكلية المطلوبة *" message={checks.messages.amount}>
+          <NumberInput placeholder="مثال: 1500000" value={fields.amount} onChange={(e) => set('amount', e.target.value)} />
         </Field>
         <Field label="العملة المطالب بها">
           <CurrencySelect value={fields.currencyCode} currencies={currencies} onChange={(code) => set('currencyCode', code)} />
@@ -160,15 +172,15 @@ export function ObligationDialog(props: {
             rate={fields.rate}
             amount={fields.amount}
             currencies={currencies}
+            message={checks.messages.rate}
             onChange={(rate) => set('rate', rate)}
           />
         )}
-        <div className="col-span-2">
-          <span className={LABEL}>تاريخ استحقاق الدفع والتحصيل *</span>
+        <Field label="تاريخ استحقاق الدفع والتحصيل *" className="col-span-2" message={checks.messages.dueDate}>
           <DatePicker value={fields.dueDate} onChange={(dueDate) => set('dueDate', dueDate)} />
-        </div>
+        </Field>
         <Buttons submitLabel="إنشاء ومطالبة" submitting={submitting} onClose={props.onClose} />
-      </form>
+      </Form>
     </Dialog>
   );
 }

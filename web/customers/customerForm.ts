@@ -92,6 +92,18 @@ export function validateCustomerForm(form: CustomerForm): string {
     .join('، ');
 }
 
+/** The first failed rule's message beside each field. */
+export function customerFormProblems(form: CustomerForm): Partial<Record<keyof CustomerForm, string>> {
+  const result = customerFormSchema.safeParse(form);
+  const problems: Partial<Record<keyof CustomerForm, string>> = {};
+  if (result.success) return problems;
+  for (const issue of result.error.issues) {
+    const key = String(issue.path[0]) as keyof CustomerForm;
+    problems[key] ??= issue.message;
+  }
+  return problems;
+}
+
 /**
  * A customer code no customer has yet: random draws first, then the first free
  * three-digit code, then one from the clock when all 900 are taken.

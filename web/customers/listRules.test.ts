@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { customer } from '../data/testing/records';
-import { filterCustomers, linkText, pageWindow, unlinkedCustomers } from './listRules';
+import { TEXT_NO_ARCHIVED, TEXT_NO_CUSTOMERS, TEXT_NO_MATCH, emptyListText, filterCustomers, linkText, pageWindow, unlinkedCustomers } from './listRules';
 
 const book = [
   customer('1', { customerCode: 'CUST-123', name: 'Samer Halabi', mobile: '0944111222', email: 'S@X.CO' }),
@@ -43,4 +43,15 @@ it('unlinked customers are those without counts, archived ones included; none be
   const counts = new Map([['1', { services: 1, obligations: 0, payments: 0, tasks: 0, logs: 0, payables: 0 }]]);
   expect(unlinkedCustomers(book, counts).map((c) => c.id)).toEqual(['2', '3']);
   expect(unlinkedCustomers(book, null)).toEqual([]);
+});
+
+describe('emptyListText', () => {
+  it.each([
+    ['active', 0, TEXT_NO_CUSTOMERS],
+    ['archived', 0, TEXT_NO_ARCHIVED],
+    ['active', 3, TEXT_NO_MATCH],
+    ['archived', 1, TEXT_NO_MATCH],
+  ] as const)('the %s tab holding %i customers says %j', (tab, count, text) => {
+    expect(emptyListText(tab, count)).toBe(text);
+  });
 });

@@ -22,6 +22,16 @@ export function filterCustomers(customers: readonly Customer[], tab: ListTab, se
   });
 }
 
+export const TEXT_NO_MATCH = 'لا توجد سجلات عملاء متوافقة مع شروط الفلترة الحالية.';
+export const TEXT_NO_CUSTOMERS = 'لا يوجد أي عميل مسجل بعد. أضف أول عميل بزر «إضافة عميل جديد» أو استورد جهاتك.';
+export const TEXT_NO_ARCHIVED = 'لا يوجد أي عميل مؤرشف.';
+
+/** What a list with nothing to show says: only a search that leaves nothing is a filter's doing. */
+export function emptyListText(tab: ListTab, customersInTab: number): string {
+  if (customersInTab > 0) return TEXT_NO_MATCH;
+  return tab === 'archived' ? TEXT_NO_ARCHIVED : TEXT_NO_CUSTOMERS;
+}
+
 export interface PageWindow {
   page: number;
   pages: number;

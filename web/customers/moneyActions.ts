@@ -6,7 +6,7 @@ import { missingRateMessage } from '../data/rules/rates';
 import type { AppOperations, EntityChange } from '../data/store/appContext';
 import type { Currency, FinancialObligation, PaymentAllocation, PaymentReceived, ToastType } from '../data/types';
 import type { ObligationFields, PaymentFields } from './MoneyDialogs';
-import { readAmountMinor, rowRate } from './moneyEntry';
+import { TEXT_OBLIGATION_AMOUNT, TEXT_OBLIGATION_DUE, TEXT_PAYMENT_AMOUNT, readAmountMinor, rowRate } from './moneyEntry';
 
 export interface Outcome {
   message: string;
@@ -37,7 +37,7 @@ export async function receivePayment(
   fields: PaymentFields,
 ): Promise<Outcome> {
   const amountMinor = readAmountMinor(fields.amount, lists.currencies, fields.currencyCode);
-  if (amountMinor === null) return { message: 'الرجاء إدخال قيمة مالية موجبة للدفعة المقبوضة.', type: 'error', written: false };
+  if (amountMinor === null) return { message: TEXT_PAYMENT_AMOUNT, type: 'error', written: false };
   const exchangeRate = rowRate(fields.currencyCode, fields.rate, lists.currencies);
   if (exchangeRate === undefined) return { message: missingRateMessage(fields.currencyCode, lists.currencies), type: 'error', written: false };
 
@@ -84,8 +84,8 @@ export async function createObligation(
   fields: ObligationFields,
 ): Promise<Outcome> {
   const amountMinor = readAmountMinor(fields.amount, currencies, fields.currencyCode);
-  if (amountMinor === null) return { message: 'الرجاء إدخال مبلغ صحيح وموجب للاستحقاق.', type: 'error', written: false };
-  if (!fields.dueDate) return { message: 'الرجاء إدخال تاريخ استحقاق الدفع.', type: 'error', written: false };
+  if (amountMinor === null) return { message: TEXT_OBLIGATION_AMOUNT, type: 'error', written: false };
+  if (!fields.dueDate) return { message: TEXT_OBLIGATION_DUE, type: 'error', written: false };
   const exchangeRate = rowRate(fields.currencyCode, fields.rate, currencies);
   if (exchangeRate === undefined) return { message: missingRateMessage(fields.currencyCode, currencies), type: 'error', written: false };
   const now = nowIso();

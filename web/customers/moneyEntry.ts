@@ -2,6 +2,13 @@
 // units, the rate stored with the row, and the currencies offered.
 import { DEFAULT_CURRENCIES, parseAmountMinor } from '../data/rules';
 import type { Currency } from '../data/types';
+import { missingRateMessage } from '../data/rules/rates';
+import { MSG_REQUIRED, type Problems } from '../kit/fieldRules';
+import type { ObligationFields, PaymentFields } from './MoneyDialogs';
+
+export const TEXT_PAYMENT_AMOUNT = 'الرجاء إدخال قيمة مالية موجبة للدفعة المقبوضة.';
+export const TEXT_OBLIGATION_AMOUNT = 'الرجاء إدخال مبلغ صحيح وموجب للاستحقاق.';
+export const TEXT_OBLIGATION_DUE = 'الرجاء إدخال تاريخ استحقاق الدفع.';
 
 /** The active currencies of the store, or the defaults when none is active. */
 export function offeredCurrencies(currencies: readonly Currency[]): readonly Currency[] {
@@ -52,4 +59,26 @@ export function sypEquivalent(amountText: string, code: string, rateText: string
   // A rate is units of the code per dollar: dollars, then pounds at the pound's own rate.
   const sypRate = listedRate(currencies, 'SYP') ?? DEFAULT_CURRENCIES.find((c) => c.code === 'SYP')?.exchangeRateUsd ?? 0;
   return { syp: Math.round((amount / rate) * sypRate), rate };
+}
+
+function rateProblem(code: string, rate: string, currencies: readonly Currency[]): string | null {
+  return rowRate(code, rate, currencies) === undefined ? missingRateMessage(code, currencies) : null;
+}
+
+/** What is wrong beside the payment dialog's fields. */
+export function paymentProblems(fields: PaymentFields, currencies: readonly Currency[]): Problems<'amount' | 'rate'> {
+  return {
+    amount: readAmountMinor(fields.amount, currencies, fields.currencyCode) === null ? TEXT_PAYMENT_AMOUNT : null,
+    rate: rateProblem(fields.currencyCode, fields.rate, currencies),
+  };
+}
+
+/** What is wrong beside the obligation dialog's fields; only the description is not checked again on saving. */
+export function obligationProblems(fields: ObligationFields, currencies: readonly Currency[]): Problems<'description' | 'amount' | 'dueDate' | 'rate'> {
+  return {
+    rate: rateProblem(fields.currencyCode, fields.rate, currencies),
+    description: fields.description.trim() === '' ? MSG_REQUIRED : null,
+    amount: readAmountMinor(fields.amount, currencies, fields.currencyCode) === null ? TEXT_OBLIGATION_AMOUNT : null,
+    dueDate: fields.dueDate ? null : TEXT_OBLIGATION_DUE,
+  };
 }

@@ -3,7 +3,8 @@
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { findCurrency, parseAmountMinor, precisionOf } from '../data/rules/money';
 import type { CompanyPayable, Currency, FinancialObligation } from '../data/types';
-import { BUTTON_DANGER, BUTTON_DARK, BUTTON_PLAIN, DatePicker, Dialog, Field, LABEL, NumberInput, Select, TextArea, TextInput } from '../kit';
+import { BUTTON_DANGER, BUTTON_DARK, BUTTON_PLAIN, DatePicker, Dialog, Field, Form, FormButtons, NumberInput, Select, TextArea, TextInput, useCheckedForm } from '../kit';
+import { payableProblems, payProblems } from './formProblems';
 import { readTypedRate, waiverReason } from './financeRules';
 import { PAYABLE_CATEGORY_OPTIONS, PAYMENT_METHOD_OPTIONS, T, payRateLabel, payableRateLabel } from './financeTexts';
 
@@ -37,7 +38,11 @@ export function PayableForm({
   onCancel: () => void;
   onSave: () => void;
 }) {
-  const set = (patch: Partial<PayableFormTexts>) => onChange({ ...texts, ...patch });
+  const checks = useCheckedForm(() => payableProblems(texts, currencies), ['amount', 'rate', 'dueDate'], onSave);
+  const set = (patch: Partial<PayableFormTexts>) => {
+    for (const key of Object.keys(patch)) checks.clear(key);
+    onChange({ ...texts, ...patch });
+  };
   const currency = findCurrency(currencies, texts.currencyCode);
   const listRate = currency?.exchangeRateUsd ?? 130;
   const minor = parseAmountMinor(texts.amount, precisionOf(currencies, texts.currencyCode));
@@ -48,56 +53,50 @@ export function PayableForm({
       : null;
   return (
     <Dialog title={T.payableFormTitle} testId="payable-form" busy={saving} onClose={onCancel}>
-      <div className="space-y-3">
-        <Field label={T.payableDescription}>
-          <TextInput name="description" value={texts.description} placeholder={T.payableDescriptionExample} onChange={(e) => set({ description: e.target.value })} />
-        </Field>
-        <Field label={T.payableCategory}>
-          <Select name="category" value={texts.category} onChange={(e) => set({ category: e.target.value })}>
-            {PAYABLE_CATEGORY_OPTIONS.map(([value, label]) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </Select>
-        </Field>
-        <Field label={T.payableAmount}>
-          <NumberInput name="amount" value={texts.amount} placeholder={T.payableAmountExample} onChange={(e) => set({ amount: e.target.value })} />
-        </Field>
-        {equivalent && (
-          <p className="text-xs font-bold text-emerald-700" data-testid="payable-equivalent">
-            {T.equalsNow}
-            {equivalent}
-          </p>
-        )}
-        <Field label={T.payableCurrency}>
-          <Select name="currency" value={texts.currencyCode} onChange={(e) => set({ currencyCode: e.target.value })}>
-            {currencies.filter((c) => c.active).map((c) => (
-              <option key={c.code} value={c.code}>
-                {currencyLabel(c)}
-              </option>
-            ))}
-          </Select>
-        </Field>
-        {texts.currencyCode !== 'USD' && (
-          <Field label={payableRateLabel(currency?.symbol ?? texts.currencyCode)}>
-            <NumberInput name="rate" value={texts.rate} placeholder={`مثال: ${listRate}`} onChange={(e) => set({ rate: e.target.value })} />
-            <span className="mt-1 block text-xs text-slate-500">{T.payableRateHint}</span>
+      <Form formRef={checks.formRef} onSubmit={checks.onSubmit}>
+        <div className="space-y-3">
+          <Field label={T.payableDescription} message={checks.messages.description}>
+            <TextInput name="description" value={texts.description} placeholder={T.payableDescriptionExample} onChange={(e) => set({ description: e.target.value })} />
           </Field>
-        )}
-        <div>
-          <span className={LABEL}>{T.payableDueDate}</span>
-          <DatePicker value={texts.dueDate} onChange={(dueDate) => set({ dueDate })} yearsBack={2} yearsAhead={5} />
+          <Field label={T.payableCategory}>
+            <Select name="category" value={texts.category} onChange={(e) => set({ category: e.target.value })}>
+              {PAYABLE_CATEGORY_OPTIONS.map(([value, label]) => (
+                <option key={value} value={value}>
+                  {label}
+                </option>
+              ))}
+            </Select>
+          </Field>
+          <Field label={T.payableAmount} message={checks.messages.amount}>
+            <NumberInput name="amount" value={texts.amount} placeholder={T.payableAmountExample} onChange={(e) => set({ amount: e.target.value })} />
+          </Field>
+          {equivalent && (
+            <p className="text-xs font-bold text-emerald-700" data-testid="payable-equivalent">
+              {T.equalsNow}
+              {equivalent}
+            </p>
+          )}
+          <Field label={T.payableCurrency}>
+            <Select name="currency" value={texts.currencyCode} onChange={(e) => set({ currencyCode: e.target.value })}>
+              {currencies.filter((c) => c.active).map((c) => (
+                <option key={c.code} value={c.code}>
+                  {currencyLabel(c)}
+                </option>
+              ))}
+            </Select>
+          </Field>
+          {texts.currencyCode !== 'USD' && (
+            <Field label={payableRateLabel(currency?.symbol ?? texts.currencyCode)} message={checks.messages.rate}>
+              <NumberInput name="rate" value={texts.rate} placeholder={`مثال: ${listRate}`} onChange={(e) => set({ rate: e.target.value })} />
+              <span className="mt-1 block text-xs text-slate-500">{T.payableRateHint}</span>
+            </Field>
+          )}
+          <Field label={T.payableDueDate} message={checks.messages.dueDate}>
+            <DatePicker value={texts.dueDate} onChange={(dueDate) => set({ dueDate })} yearsBack={2} yearsAhead={5} />
+          </Field>
         </div>
-      </div>
-      <div className="mt-6 flex justify-end gap-2">
-        <button type="button" className={BUTTON_PLAIN} onClick={onCancel} disabled={saving}>
-          {T.cancel}
-        </button>
-        <button type="button" className={BUTTON_DARK} onClick={onSave} disabled={saving}>
-          {T.savePayable}
-        </button>
-      </div>
+        <FormButtons className="mt-6 flex justify-end gap-2" cancelLabel={T.cancel} submitLabel={T.savePayable} submitClass={BUTTON_DARK} busy={saving} onCancel={onCancel} />
+      </Form>
     </Dialog>
   );
 }
@@ -127,46 +126,45 @@ export function PayPayableDialog({
   onCancel: () => void;
   onConfirm: () => void;
 }) {
-  const set = (patch: Partial<PaymentTexts>) => onChange({ ...texts, ...patch });
+  const checks = useCheckedForm(() => payProblems(texts, payable.currencyCode, currencies), ['amount', 'rate'], onConfirm);
+  const set = (patch: Partial<PaymentTexts>) => {
+    for (const key of Object.keys(patch)) checks.clear(key);
+    onChange({ ...texts, ...patch });
+  };
   const currency = findCurrency(currencies, payable.currencyCode);
   const defaultRate = payable.exchangeRate ?? currency?.exchangeRateUsd ?? 130;
   return (
     <Dialog title={T.payDialogTitle} testId="pay-dialog" busy={saving} onClose={onCancel}>
       <p className="mb-3 text-sm text-slate-600">{payable.description}</p>
-      <div className="space-y-3">
-        <Field label={T.payAmount}>
-          <NumberInput name="amount" value={texts.amount} onChange={(e) => set({ amount: e.target.value })} />
-        </Field>
-        {payable.currencyCode !== 'USD' && (
-          <Field label={payRateLabel(currency?.symbol ?? payable.currencyCode)}>
-            <NumberInput name="rate" value={texts.rate} placeholder={`${T.payRateExample}${defaultRate}`} onChange={(e) => set({ rate: e.target.value })} />
-            <span className="mt-1 block text-xs text-slate-500">{T.payRateHint}</span>
+      <Form formRef={checks.formRef} onSubmit={checks.onSubmit}>
+        <div className="space-y-3">
+          <Field label={T.payAmount} message={checks.messages.amount}>
+            <NumberInput name="amount" value={texts.amount} onChange={(e) => set({ amount: e.target.value })} />
           </Field>
-        )}
-        <Field label={T.payMethod}>
-          <Select name="method" value={texts.method} onChange={(e) => set({ method: e.target.value })}>
-            {PAYMENT_METHOD_OPTIONS.map(([value, label]) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </Select>
-        </Field>
-        <Field label={T.payReference}>
-          <TextInput name="reference" value={texts.reference} placeholder={T.payReferenceExample} onChange={(e) => set({ reference: e.target.value })} />
-        </Field>
-        <Field label={T.payNotes}>
-          <TextInput name="notes" value={texts.notes} onChange={(e) => set({ notes: e.target.value })} />
-        </Field>
-      </div>
-      <div className="mt-6 flex justify-end gap-2">
-        <button type="button" className={BUTTON_PLAIN} onClick={onCancel} disabled={saving}>
-          {T.cancel}
-        </button>
-        <button type="button" className={BUTTON_DARK} onClick={onConfirm} disabled={saving}>
-          {T.confirmPay}
-        </button>
-      </div>
+          {payable.currencyCode !== 'USD' && (
+            <Field label={payRateLabel(currency?.symbol ?? payable.currencyCode)} message={checks.messages.rate}>
+              <NumberInput name="rate" value={texts.rate} placeholder={`${T.payRateExample}${defaultRate}`} onChange={(e) => set({ rate: e.target.value })} />
+              <span className="mt-1 block text-xs text-slate-500">{T.payRateHint}</span>
+            </Field>
+          )}
+          <Field label={T.payMethod}>
+            <Select name="method" value={texts.method} onChange={(e) => set({ method: e.target.value })}>
+              {PAYMENT_METHOD_OPTIONS.map(([value, label]) => (
+                <option key={value} value={value}>
+                  {label}
+                </option>
+              ))}
+            </Select>
+          </Field>
+          <Field label={T.payReference}>
+            <TextInput name="reference" value={texts.reference} placeholder={T.payReferenceExample} onChange={(e) => set({ reference: e.target.value })} />
+          </Field>
+          <Field label={T.payNotes}>
+            <TextInput name="notes" value={texts.notes} onChange={(e) => set({ notes: e.target.value })} />
+          </Field>
+        </div>
+        <FormButtons className="mt-6 flex justify-end gap-2" cancelLabel={T.cancel} submitLabel={T.confirmPay} submitClass={BUTTON_DARK} busy={saving} onCancel={onCancel} />
+      </Form>
     </Dialog>
   );
 }

@@ -5,7 +5,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FormButtons } from './Buttons';
 import { ConfirmDialog } from './Confirm';
 import { Dialog } from './Dialog';
-import { MSG_REQUIRED, isBlank, useFieldMessages } from './checks';
+import { MSG_REQUIRED, isBlank } from './fieldRules';
+import { useFieldMessages } from './useFieldMessages';
 import { Field, Form, Select, TextArea, TextInput } from './Field';
 
 afterEach(cleanup);

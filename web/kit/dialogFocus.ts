@@ -43,6 +43,11 @@ interface OpenDialog {
 // The open dialogs, the last one on top. Only the top one takes keys.
 const open: OpenDialog[] = [];
 
+/** Whether a dialog is open: the page behind it takes no keys. */
+export function isDialogOpen(): boolean {
+  return open.length > 0;
+}
+
 function top(): OpenDialog | undefined {
   return open[open.length - 1];
 }

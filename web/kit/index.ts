@@ -7,4 +7,5 @@ export { EmptyState } from './EmptyState';
 export { Field, Form, NumberInput, OptionSelect, Select, TextArea, TextInput, TriStateCheckbox } from './Field';
 export { PageHeading } from './PageHeading';
 export * from './styles';
-export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isWebAddress, useFieldMessages, type Problems } from './checks';
+export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isWebAddress, toLatinDigits, type Problems } from './fieldRules';
+export { useCheckedForm, useFieldMessages } from './useFieldMessages';

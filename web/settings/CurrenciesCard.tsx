@@ -7,7 +7,7 @@ import type { Currency } from '../data/types';
 import { todayUtc } from '../data/rules/dates';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, Dialog, TextInput, Select, NumberInput } from '../kit';
+import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, Dialog, Field, Form, FormButtons, MSG_REQUIRED, NumberInput, Select, TextInput, useFieldMessages } from '../kit';
 import { Card } from './Card';
 import {
   PROTECTED_CURRENCY_CODES,
@@ -295,12 +295,28 @@ function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Curre
   const [rate, setRate] = useState('');
   const [saving, setSaving] = useState(false);
 
+  const checks = useFieldMessages<'code' | 'symbol' | 'nameArabic' | 'rate'>();
   const submit = async () => {
+    const upper = normaliseCurrencyCode(code);
+    const exchangeRateUsd = parseRate(rate);
+    const codeProblem =
+      code.trim() === ''
+        ? MSG_REQUIRED
+        : upper === undefined
+          ? TEXT_CURRENCY_CODE_LETTERS
+          : currencies.some((c) => String(c.code).toUpperCase() === upper)
+            ? TEXT_CURRENCY_EXISTS
+            : null;
+    checks.show({
+      code: codeProblem,
+      symbol: symbol.trim() === '' ? MSG_REQUIRED : null,
+      nameArabic: nameArabic.trim() === '' ? MSG_REQUIRED : null,
+      rate: rate.trim() !== '' && exchangeRateUsd === undefined ? TEXT_RATE_INVALID : null,
+    });
     if (code.trim() === '' || nameArabic.trim() === '' || symbol.trim() === '') {
       showToast(TEXT_CURRENCY_FIELDS_MISSING, 'error');
       return;
     }
-    const upper = normaliseCurrencyCode(code);
     if (upper === undefined) {
       showToast(TEXT_CURRENCY_CODE_LETTERS, 'error');
       return;
@@ -309,7 +325,6 @@ function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Curre
       showToast(TEXT_CURRENCY_EXISTS, 'error');
       return;
     }
-    const exchangeRateUsd = parseRate(rate);
     if (rate.trim() !== '' && exchangeRateUsd === undefined) {
       showToast(TEXT_RATE_INVALID, 'error');
       return;
@@ -342,61 +357,58 @@ function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Curre
     }
   };
 
-  const field = (label: string, input: ReactNode) => (
-    <label className="block text-sm font-bold text-slate-700">
-      {label}
+  const field = (label: string, input: ReactNode, key?: 'code' | 'symbol' | 'nameArabic' | 'rate') => (
+    <Field label={label} message={key ? checks.messages[key] : undefined}>
       {input}
-    </label>
+    </Field>
   );
+  const typed = (key: 'code' | 'symbol' | 'nameArabic' | 'rate', set: (text: string) => void) => (text: string) => {
+    checks.clear(key);
+    set(text);
+  };
 
   return (
-    <Dialog title="إضافة عملة محاسبية جديدة" testId="add-currency-dialog">
-      <form
-        className="grid grid-cols-2 gap-3"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void submit();
-        }}
-      >
+    <Dialog title="إضافة عملة محاسبية جديدة" testId="add-currency-dialog" busy={saving} onClose={onClose}>
+      <Form formRef={checks.formRef} className="grid grid-cols-2 gap-3" onSubmit={() => void submit()}>
         {field(
           'رمز العملة (ISO) *',
           <TextInput
-            className="mt-1 font-mono font-normal"
+            className="font-mono"
             type="text"
             data-testid="new-currency-code"
             maxLength={5}
             value={code}
             placeholder="مثال: EUR, TRY"
-            onChange={(event) => setCode(event.target.value.toUpperCase())}
+            onChange={(event) => typed('code', setCode)(event.target.value.toUpperCase())}
             dir="ltr"
           />,
+          'code',
         )}
         {field(
           'رمز العرض *',
           <TextInput
-            className="mt-1 font-normal"
             type="text"
             data-testid="new-currency-symbol"
             value={symbol}
             placeholder="مثال: €, ₺"
-            onChange={(event) => setSymbol(event.target.value)}
+            onChange={(event) => typed('symbol', setSymbol)(event.target.value)}
           />,
+          'symbol',
         )}
         {field(
           'الاسم بالعربية *',
           <TextInput
-            className="mt-1 font-normal"
             type="text"
             data-testid="new-currency-name"
             value={nameArabic}
             placeholder="مثال: يورو أوروبي"
-            onChange={(event) => setNameArabic(event.target.value)}
+            onChange={(event) => typed('nameArabic', setNameArabic)(event.target.value)}
           />,
+          'nameArabic',
         )}
         {field(
           'الاسم بالإنجليزية',
           <TextInput
-            className="mt-1 font-normal"
             type="text"
             data-testid="new-currency-name-en"
             value={nameEnglish}
@@ -407,7 +419,6 @@ function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Curre
         {field(
           'الدقة العشرية',
           <Select
-            className="mt-1 font-normal"
             data-testid="new-currency-precision"
             value={precision}
             onChange={(event) => setPrecision(Number(event.target.value))}
@@ -420,22 +431,16 @@ function AddCurrencyDialog({ currencies, onClose }: { currencies: readonly Curre
         {field(
           'سعر الصرف (1$ = ؟)',
           <NumberInput
-            className="mt-1 font-mono font-normal"
+            className="font-mono"
             data-testid="new-currency-rate"
             value={rate}
             placeholder="مثال: 0.92"
-            onChange={(event) => setRate(event.target.value)}
+            onChange={(event) => typed('rate', setRate)(event.target.value)}
           />,
+          'rate',
         )}
-        <div className="col-span-2 mt-2 flex justify-end gap-2">
-          <button type="button" className={BUTTON_QUIET} disabled={saving} onClick={onClose}>
-            إلغاء
-          </button>
-          <button type="submit" className={BUTTON_DARK} disabled={saving}>
-            حفظ وإضافة العملة
-          </button>
-        </div>
-      </form>
+        <FormButtons className="col-span-2 mt-2 flex justify-end gap-2" submitLabel="حفظ وإضافة العملة" submitClass={BUTTON_DARK} busy={saving} onCancel={onClose} />
+      </Form>
     </Dialog>
   );
 }

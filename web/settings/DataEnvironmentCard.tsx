@@ -178,7 +178,7 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
                   </button>
                   <button type="button" className="inline-flex items-center gap-1 rounded-lg border border-slate-300 px-2 py-1 text-xs font-bold hover:bg-white" onClick={() => void openFolder(row.folder)}>
                     <FolderOpen className="h-3.5 w-3.5" aria-hidden />
-                    فتح المجلد في مستكشف ويندوز
+                    فتح المجلد في مدير الملفات
                   </button>
                 </div>
               </div>

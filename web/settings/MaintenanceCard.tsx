@@ -10,7 +10,6 @@ import { BUTTON_DANGER, BUTTON_DARK, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, 
 import { Card } from './Card';
 import { WORD_REPLACE, WORD_RESET, WORD_RESTORE, isConfirmWord } from './settingsRules';
 
-export const TEXT_IMPORT_DONE = 'تمت استعادة البيانات ومطابقتها بنجاح تام!';
 export const TEXT_RESET_CANCELLED = 'أُلغي التصفير بالكامل — لا حذف قبل اكتمال حفظ النسخة الاحتياطية.';
 
 export interface MaintenanceCardProps {
@@ -162,8 +161,8 @@ function ImportDialog({
     setRunning(true);
     let imported = false;
     try {
+      // The import reports its own success; a second toast here would say it twice.
       imported = await importBackup(candidate.text);
-      if (imported) showToast(TEXT_IMPORT_DONE, 'success');
       onClose();
     } catch (failure) {
       showToast(formatErrorMessage(failure, 'الملف المرفوع غير صالح أو غير متوافق'), 'error');

@@ -67,7 +67,7 @@ describe('inside the desktop host', () => {
     expect(rows[1]).toContain('2026-03-13•3.00 م.ب');
     expect(rows[1]).toContain('تلقائية');
     // The database row opens the data folder, not the file.
-    fireEvent.click(within(card).getAllByText('فتح المجلد في مستكشف ويندوز')[0]!);
+    fireEvent.click(within(card).getAllByText('فتح المجلد في مدير الملفات')[0]!);
     await waitFor(() => expect(host.calls.filter((c) => c.cmd === 'open_external')).toEqual([{ cmd: 'open_external', args: { path: INFO.data_dir } }]));
   });
 

@@ -9,12 +9,13 @@ import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { hashPin, verifyPin } from '../shell/helpers/pin';
 import { roleLabel } from '../shell/roles';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, Dialog, TextInput, Select } from '../kit';
+import { BUTTON_DARK, ConfirmDialog, Dialog, Field, Form, FormButtons, MSG_REQUIRED, Select, TextInput, useFieldMessages } from '../kit';
 import { Card } from './Card';
 import { PIN_MIN_DIGITS, deleteRefusal, disableRefusal, isActiveUser, pinDigits, type UserRefusal } from './settingsRules';
 
 export const TEXT_USER_FIELDS_MISSING = 'أدخل اسم المستخدم ورمز دخول من 4 أرقام على الأقل.';
 export const TEXT_PIN_TAKEN = 'رمز الدخول مستخدم من قبل مستخدم آخر! يجب أن يكون كل رمز فريداً.';
+export const TEXT_PIN_LENGTH = 'رمز الدخول من 4 إلى 6 أرقام.';
 export const TEXT_PIN_CHECK_FAILED = 'تعذر قراءة قائمة المستخدمين للتحقق من تفرد رمز الدخول — لم يُضف المستخدم، حاول مجدداً.';
 
 const DISABLE_REFUSALS: Record<UserRefusal, string> = {
@@ -183,9 +184,14 @@ function AddUserDialog({ storage, reloadUsers, onClose }: AddUserDialogProps) {
   const [pin, setPin] = useState('');
   const [role, setRole] = useState<UserRole>('reception');
   const [saving, setSaving] = useState(false);
+  const checks = useFieldMessages<'name' | 'pin'>();
 
   const submit = async () => {
-    if (name.trim() === '' || pin.length < PIN_MIN_DIGITS) {
+    const valid = checks.show({
+      name: name.trim() === '' ? MSG_REQUIRED : null,
+      pin: pin.length < PIN_MIN_DIGITS ? TEXT_PIN_LENGTH : null,
+    });
+    if (!valid) {
       showToast(TEXT_USER_FIELDS_MISSING, 'error');
       return;
     }
@@ -205,6 +211,7 @@ function AddUserDialog({ storage, reloadUsers, onClose }: AddUserDialogProps) {
       for (const other of everyone) {
         // An older row may still hold its PIN in plain text.
         if (other.pin_hash === digest || (await verifyPin(other.pin_hash, pin))) {
+          checks.show({ pin: TEXT_PIN_TAKEN });
           showToast(TEXT_PIN_TAKEN, 'error');
           return;
         }
@@ -231,43 +238,38 @@ function AddUserDialog({ storage, reloadUsers, onClose }: AddUserDialogProps) {
   };
 
   return (
-    <Dialog title="إضافة مستخدم جديد" testId="add-user-dialog">
-      <form
-        className="flex flex-col gap-3"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void submit();
-        }}
-      >
-        <label className="block text-sm font-bold text-slate-700">
-          اسم المستخدم *
+    <Dialog title="إضافة مستخدم جديد" testId="add-user-dialog" busy={saving} onClose={onClose}>
+      <Form formRef={checks.formRef} className="flex flex-col gap-3" onSubmit={() => void submit()}>
+        <Field label="اسم المستخدم *" message={checks.messages.name}>
           <TextInput
-            className="mt-1 font-normal"
             type="text"
             data-testid="new-user-name"
             value={name}
             placeholder="مثال: أحمد الحلبي"
-            onChange={(event) => setName(event.target.value)}
+            onChange={(event) => {
+              checks.clear('name');
+              setName(event.target.value);
+            }}
           />
-        </label>
-        <label className="block text-sm font-bold text-slate-700">
-          رمز الدخول (4-6 أرقام) *
+        </Field>
+        <Field label="رمز الدخول (4-6 أرقام) *" message={checks.messages.pin}>
           <TextInput
-            className="mt-1 font-mono font-normal"
+            className="font-mono"
             type="password"
             inputMode="numeric"
             data-testid="new-user-pin"
             value={pin}
             placeholder="مثال: 2580"
-            onChange={(event) => setPin(pinDigits(event.target.value))}
+            onChange={(event) => {
+              checks.clear('pin');
+              setPin(pinDigits(event.target.value));
+            }}
             dir="ltr"
             autoComplete="new-password"
           />
-        </label>
-        <label className="block text-sm font-bold text-slate-700">
-          الصلاحية *
+        </Field>
+        <Field label="الصلاحية *">
           <Select
-            className="mt-1 font-normal"
             data-testid="new-user-role"
             value={role}
             onChange={(event) => setRole(event.target.value as UserRole)}
@@ -278,16 +280,9 @@ function AddUserDialog({ storage, reloadUsers, onClose }: AddUserDialogProps) {
               </option>
             ))}
           </Select>
-        </label>
-        <div className="mt-2 flex justify-end gap-2">
-          <button type="button" className={BUTTON_QUIET} disabled={saving} onClick={onClose}>
-            إلغاء
-          </button>
-          <button type="submit" className={BUTTON_DARK} disabled={saving}>
-            حفظ المستخدم
-          </button>
-        </div>
-      </form>
+        </Field>
+        <FormButtons className="mt-2 flex justify-end gap-2" submitLabel="حفظ المستخدم" submitClass={BUTTON_DARK} busy={saving} onCancel={onClose} />
+      </Form>
     </Dialog>
   );
 }

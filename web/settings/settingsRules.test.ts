@@ -58,7 +58,9 @@ describe('pinDigits', () => {
   it.each([
     ['1234', '1234'],
     ['12a3-4', '1234'],
-    ['١٢٣٤', ''], // Arabic-Indic digits are not what the keypad types
+    // An Arabic keyboard types Arabic-Indic or Persian digits; the keypad reads them as 0-9, so must the PIN field.
+    ['١٢٣٤', '1234'],
+    ['۵۶۷۸۹۰', '567890'],
     ['1234567', '123456'],
     [' 9 8 7 6 5 4 3', '987654'],
   ])('%j keeps %j', (typed, kept) => {

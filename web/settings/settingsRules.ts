@@ -1,6 +1,7 @@
 // The settings page's pure rules: typed confirmation words, the automatic-copy
 // count, PIN entry, the user-list guards, currency checks and the archive's texts.
 import type { Currency, User } from '../data/types';
+import { toLatinDigits } from '../kit/fieldRules';
 
 // ------------------------------------------------------------ typed words
 
@@ -35,7 +36,7 @@ export const PIN_MAX_DIGITS = 6;
 
 /** What the PIN field keeps of a typed or pasted text: its ASCII digits, in order, at most six. */
 export function pinDigits(text: string): string {
-  return text.replace(/[^0-9]/g, '').slice(0, PIN_MAX_DIGITS);
+  return toLatinDigits(text).replace(/[^0-9]/g, '').slice(0, PIN_MAX_DIGITS);
 }
 
 // ------------------------------------------------------------- user guards

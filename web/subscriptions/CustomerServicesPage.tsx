@@ -2,7 +2,7 @@
 // custom-field values and cycles, activation, renewal, suspend/reactivate and
 // the guarded deletion.
 import { Pause, Play, Search, Trash2 } from 'lucide-react';
-import { useMemo, useState, type FormEvent } from 'react';
+import { useMemo, useState } from 'react';
 import { DatePicker } from '../kit';
 import { billingByService } from '../data/rules/billedUntil';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
@@ -27,14 +27,16 @@ import {
   type ActivationForm,
   type RenewalForm,
 } from './subscriptionRules';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, FormButtons, LABEL, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
+import { activationProblems, customValueKey, renewalProblems } from './formProblems';
 
-function DateField(props: { label: string; value: string; onChange: (value: string) => void }) {
+function DateField(props: { label: string; value: string; message?: string | null; onChange: (value: string) => void }) {
   return (
     <div data-testid={`date-${props.label}`}>
-      <span className={LABEL}>{props.label}</span>
-      <DatePicker value={props.value} onChange={props.onChange} />
+      <Field label={props.label} message={props.message}>
+        <DatePicker value={props.value} onChange={props.onChange} />
+      </Field>
     </div>
   );
 }
@@ -45,6 +47,7 @@ function CurrencyFields(props: {
   rate: string;
   rateLabel: string;
   hint: string;
+  rateMessage?: string | null;
   onChange: (patch: { currencyCode?: string; rateText?: string }) => void;
 }) {
   const active = props.currencies.filter((c) => c.active === true || c.active === 1);
@@ -62,7 +65,7 @@ function CurrencyFields(props: {
         </Select>
       </Field>
       {props.code !== 'USD' && (
-        <Field label={`${props.rateLabel} (1 دولار = ؟ ${chosen?.symbol ?? props.code})`} className="col-span-2">
+        <Field label={`${props.rateLabel} (1 دولار = ؟ ${chosen?.symbol ?? props.code})`} className="col-span-2" message={props.rateMessage}>
           <TextInput
             inputMode="decimal"
             placeholder={`السعر المعتمد: ${chosen?.exchangeRateUsd ?? ''}`}
@@ -105,6 +108,8 @@ export function CustomerServicesPage() {
   const [deleting, setDeleting] = useState<CustomerService | null>(null);
   const activating = useBusy();
   const renewing = useBusy();
+  const activationChecks = useFieldMessages<string>();
+  const renewalChecks = useFieldMessages<string>();
   const toggling = useBusy();
   const removal = useBusy();
 
@@ -124,6 +129,7 @@ export function CustomerServicesPage() {
     const start = todayUtc();
     const first = serviceDefinitions[0];
     const form: ActivationForm = { ...EMPTY_ACTIVATION, startDate: start, customerId: activeCustomers[0]?.id ?? '' };
+    activationChecks.show({});
     setActivation(first ? { ...form, ...definitionChoice(first, start) } : form);
   }
 
@@ -132,14 +138,15 @@ export function CustomerServicesPage() {
     setActivation((form) => (form ? (definition ? { ...form, ...definitionChoice(definition, form.startDate) } : { ...form, definitionId: '' }) : form));
   }
 
-  function submitActivation(event: FormEvent) {
-    event.preventDefault();
+  function submitActivation() {
     if (!activation) return;
+    const valid = activationChecks.show(activationProblems(activation, chosenDefinition, currencies));
     const refused = activationError(activation, currencies);
     if (refused) {
       showToast(refused, 'error');
       return;
     }
+    if (!valid) return;
     void activating.run(async () => {
       try {
         await app.applyChanges(activationChanges(activation, currencies, todayUtc(), nowIso()));
@@ -151,14 +158,15 @@ export function CustomerServicesPage() {
     });
   }
 
-  function submitRenewal(event: FormEvent) {
-    event.preventDefault();
+  function submitRenewal() {
     if (!renewal || !selected) return;
+    const valid = renewalChecks.show(renewalProblems(renewal, currencies, billing.get(selected.id)?.billedUntil));
     const refused = renewalError(renewal, currencies, billing.get(selected.id)?.billedUntil);
     if (refused) {
       showToast(refused, 'error');
       return;
     }
+    if (!valid) return;
     void renewing.run(async () => {
       try {
         const { number, changes } = renewalChanges(selected, serviceCycles, renewal, currencies, nowIso(), todayUtc());
@@ -206,8 +214,15 @@ export function CustomerServicesPage() {
     });
   }
 
-  const setA = (patch: Partial<ActivationForm>) => setActivation((form) => (form ? { ...form, ...patch } : form));
-  const setR = (patch: Partial<RenewalForm>) => setRenewal((form) => (form ? { ...form, ...patch } : form));
+  const setA = (patch: Partial<ActivationForm>) => {
+    for (const key of Object.keys(patch)) activationChecks.clear(key);
+    for (const name of Object.keys(patch.values ?? {})) activationChecks.clear(customValueKey(name));
+    setActivation((form) => (form ? { ...form, ...patch } : form));
+  };
+  const setR = (patch: Partial<RenewalForm>) => {
+    for (const key of Object.keys(patch)) renewalChecks.clear(key);
+    setRenewal((form) => (form ? { ...form, ...patch } : form));
+  };
 
   return (
     <section data-testid="subscriptions-page" className="mx-auto max-w-[1400px]">
@@ -272,9 +287,10 @@ export function CustomerServicesPage() {
               busy={toggling.busy}
               onToggle={() => toggle(selected)}
               onDelete={() => askDelete(selected)}
-              onRenew={() =>
-                setRenewal({ ...renewalDefaults(billing.get(selected.id), todayUtc(), currencies), endDate: '', costText: '', dueDate: '', notes: '' })
-              }
+              onRenew={() => {
+                renewalChecks.show({});
+                setRenewal({ ...renewalDefaults(billing.get(selected.id), todayUtc(), currencies), endDate: '', costText: '', dueDate: '', notes: '' });
+              }}
             />
           )}
         </aside>
@@ -282,9 +298,9 @@ export function CustomerServicesPage() {
 
       {activation && (
         <Dialog title="تفعيل خدمة جديدة لعميل" testId="activation-form" width="xl" busy={activating.busy} onClose={() => setActivation(null)}>
-          <form onSubmit={submitActivation} className="grid grid-cols-2 gap-4">
-            <Field label="العميل المستفيد *">
-              <Select required value={activation.customerId} onChange={(e) => setA({ customerId: e.target.value })}>
+          <Form formRef={activationChecks.formRef} onSubmit={submitActivation} className="grid grid-cols-2 gap-4">
+            <Field label="العميل المستفيد *" message={activationChecks.messages.customerId}>
+              <Select value={activation.customerId} onChange={(e) => setA({ customerId: e.target.value })}>
                 <option value="">-- اختر عميلاً --</option>
                 {activeCustomers.map((c) => (
                   <option key={c.id} value={c.id}>
@@ -293,8 +309,8 @@ export function CustomerServicesPage() {
                 ))}
               </Select>
             </Field>
-            <Field label="تعريف الخدمة المرجعي *">
-              <Select required value={activation.definitionId} onChange={(e) => chooseDefinition(e.target.value)}>
+            <Field label="تعريف الخدمة المرجعي *" message={activationChecks.messages.definitionId}>
+              <Select value={activation.definitionId} onChange={(e) => chooseDefinition(e.target.value)}>
                 <option value="">-- اختر تعريفاً --</option>
                 {serviceDefinitions.map((d) => (
                   <option key={d.id} value={d.id}>
@@ -303,14 +319,14 @@ export function CustomerServicesPage() {
                 ))}
               </Select>
             </Field>
-            <Field label="اسم الاشتراك المالي للعميل *">
-              <TextInput required placeholder="مثال: استضافة موقع المتجر الإلكتروني" value={activation.title} onChange={(e) => setA({ title: e.target.value })} />
+            <Field label="اسم الاشتراك المالي للعميل *" message={activationChecks.messages.title}>
+              <TextInput placeholder="مثال: استضافة موقع المتجر الإلكتروني" value={activation.title} onChange={(e) => setA({ title: e.target.value })} />
             </Field>
             <Field label="الموظف المكلف بالمتابعة والتنفيذ">
               <TextInput placeholder="مثال: م. رامي - قسم الدعم الفني" value={activation.employee} onChange={(e) => setA({ employee: e.target.value })} />
             </Field>
-            <DateField label="تاريخ تفعيل وبداية الدورة الأولى *" value={activation.startDate} onChange={(startDate) => setA({ startDate })} />
-            <DateField label="تاريخ انتهاء الصلاحية/التجديد المتوقع" value={activation.endDate} onChange={(endDate) => setA({ endDate })} />
+            <DateField label="تاريخ تفعيل وبداية الدورة الأولى *" message={activationChecks.messages.startDate} value={activation.startDate} onChange={(startDate) => setA({ startDate })} />
+            <DateField label="تاريخ انتهاء الصلاحية/التجديد المتوقع" message={activationChecks.messages.endDate} value={activation.endDate} onChange={(endDate) => setA({ endDate })} />
             <Field label="شرح عام وبنود الاتفاق الخاصة بالعميل" className="col-span-2">
               <TextArea rows={2} value={activation.description} onChange={(e) => setA({ description: e.target.value })} />
             </Field>
@@ -331,9 +347,9 @@ export function CustomerServicesPage() {
                   }
                   const text = typeof value === 'string' ? value : '';
                   return (
-                    <Field key={field.id || field.name} label={label}>
+                    <Field key={field.id || field.name} label={label} message={activationChecks.messages[customValueKey(field.name)]}>
                       {field.type === 'select' ? (
-                        <Select required={field.required} value={text} onChange={(e) => set(e.target.value)}>
+                        <Select value={text} onChange={(e) => set(e.target.value)}>
                           <option value="">-- اختر --</option>
                           {field.options.map((option) => (
                             <option key={option} value={option}>
@@ -342,11 +358,10 @@ export function CustomerServicesPage() {
                           ))}
                         </Select>
                       ) : field.type === 'textarea' ? (
-                        <TextArea rows={2} required={field.required} value={text} onChange={(e) => set(e.target.value)} />
+                        <TextArea rows={2} value={text} onChange={(e) => set(e.target.value)} />
                       ) : (
                         <TextInput
                           type={field.type === 'url' || field.type === 'number' || field.type === 'date' ? field.type : 'text'}
-                          required={field.required}
                           value={text}
                           onChange={(e) => set(e.target.value)}
                         />
@@ -362,14 +377,15 @@ export function CustomerServicesPage() {
             </label>
             {activation.bill && (
               <>
-                <Field label="المبلغ المطلوب *">
-                  <NumberInput min="0" required placeholder="مثال: 120" value={activation.amountText} onChange={(e) => setA({ amountText: e.target.value })} />
+                <Field label="المبلغ المطلوب *" message={activationChecks.messages.amountText}>
+                  <NumberInput min="0" placeholder="مثال: 120" value={activation.amountText} onChange={(e) => setA({ amountText: e.target.value })} />
                 </Field>
                 <CurrencyFields
                   currencies={currencies}
                   code={activation.currencyCode}
                   rate={activation.rateText}
                   rateLabel="سعر الصرف عند الفوترة"
+                  rateMessage={activationChecks.messages.rateText}
                   hint="يُحفظ مع الفاتورة لتقارير التحويل المستقبلية. اتركه فارغاً لاستخدام السعر المعتمد."
                   onChange={setA}
                 />
@@ -379,23 +395,24 @@ export function CustomerServicesPage() {
             <div className="col-span-2">
               <FormButtons submitLabel="تفعيل وحفظ الاشتراك" busy={activating.busy} onCancel={() => setActivation(null)} />
             </div>
-          </form>
+          </Form>
         </Dialog>
       )}
 
       {renewal && selected && (
         <Dialog title="إجراء تجديد دورة العقد المختار" testId="renewal-form" width="xl" busy={renewing.busy} onClose={() => setRenewal(null)}>
-          <form onSubmit={submitRenewal} className="grid grid-cols-2 gap-4">
-            <DateField label="تاريخ بداية الدورة الجديدة *" value={renewal.startDate} onChange={(startDate) => setR({ startDate })} />
-            <DateField label="تاريخ انتهاء الدورة الجديدة" value={renewal.endDate} onChange={(endDate) => setR({ endDate })} />
-            <Field label="سعر وتكلفة الدورة الجديدة للتجديد *">
-              <NumberInput min="0" required placeholder="مثال: 130" value={renewal.costText} onChange={(e) => setR({ costText: e.target.value })} />
+          <Form formRef={renewalChecks.formRef} onSubmit={submitRenewal} className="grid grid-cols-2 gap-4">
+            <DateField label="تاريخ بداية الدورة الجديدة *" message={renewalChecks.messages.startDate} value={renewal.startDate} onChange={(startDate) => setR({ startDate })} />
+            <DateField label="تاريخ انتهاء الدورة الجديدة" message={renewalChecks.messages.endDate} value={renewal.endDate} onChange={(endDate) => setR({ endDate })} />
+            <Field label="سعر وتكلفة الدورة الجديدة للتجديد *" message={renewalChecks.messages.costText}>
+              <NumberInput min="0" placeholder="مثال: 130" value={renewal.costText} onChange={(e) => setR({ costText: e.target.value })} />
             </Field>
             <CurrencyFields
               currencies={currencies}
               code={renewal.currencyCode}
               rate={renewal.rateText}
               rateLabel="سعر الصرف عند التجديد"
+              rateMessage={renewalChecks.messages.rateText}
               hint="يُحفظ مع فاتورة التجديد لتقارير التحويل المستقبلية."
               onChange={setR}
             />
@@ -406,7 +423,7 @@ export function CustomerServicesPage() {
             <div className="col-span-2">
               <FormButtons submitLabel="حفظ وتدوير الدورة" busy={renewing.busy} onCancel={() => setRenewal(null)} />
             </div>
-          </form>
+          </Form>
         </Dialog>
       )}
 

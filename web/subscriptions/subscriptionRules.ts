@@ -70,6 +70,12 @@ export function activationError(form: ActivationForm, currencies: readonly Curre
   return '';
 }
 
+/** Why a renewal may not start on `start`: it would bill again a period billed up to `billedUntil`; "" when it may. */
+export function billedStartRefusal(start: string, billedUntil = ''): string {
+  if (!isCalendarDate(billedUntil) || start >= billedUntil) return '';
+  return `هذا الاشتراك مفوتر حتى ${formatDate(billedUntil)}. اختر تاريخ بداية للدورة الجديدة لا يسبق ${formatDate(billedUntil)} حتى لا تُفوتر الفترة نفسها مرتين.`;
+}
+
 /**
  * "" when the renewal may be written, else the message refusing it. A renewal
  * starting before the subscription's billed-until date would bill a period
@@ -80,9 +86,8 @@ export function renewalError(form: RenewalForm, currencies: readonly Currency[],
   const money = moneyEntry(form.costText, form.currencyCode, form.rateText, currencies);
   if (money === null) return 'الرجاء إدخال كلفة تجديد دورة الخدمة الجديدة.';
   if (endBeforeStart(form.startDate, form.endDate)) return 'تاريخ الانتهاء لا يمكن أن يسبق تاريخ البداية.';
-  if (isCalendarDate(billedUntil) && form.startDate < billedUntil) {
-    return `هذا الاشتراك مفوتر حتى ${formatDate(billedUntil)}. اختر تاريخ بداية للدورة الجديدة لا يسبق ${formatDate(billedUntil)} حتى لا تُفوتر الفترة نفسها مرتين.`;
-  }
+  const billed = billedStartRefusal(form.startDate, billedUntil);
+  if (billed) return billed;
   if (money.exchangeRate === undefined) return missingRateMessage(form.currencyCode, currencies);
   return '';
 }

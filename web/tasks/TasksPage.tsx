@@ -1,7 +1,7 @@
 // The task board: five stages as a board or a table, a form to create and edit
 // tasks, one-step moves and deletion.
 import { ChevronLeft, ChevronRight, Search } from 'lucide-react';
-import { useMemo, useState, type FormEvent } from 'react';
+import { useMemo, useState } from 'react';
 import { DatePicker } from '../kit';
 import { newId, ID_PREFIX } from '../data/ids';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
@@ -19,13 +19,14 @@ import {
   tablePriorityChip,
   TASK_COLUMNS,
   taskFormError,
+  taskFormProblems,
   taskFormFields,
   taskMatches,
   type ChipTone,
   type ColumnTone,
   type TaskForm,
 } from './taskRules';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, FormButtons, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, PageHeading, useFieldMessages, Select, TextArea, TextInput } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
 
@@ -62,6 +63,7 @@ export function TasksPage() {
   const shown = useMemo(() => tasks.filter((task) => taskMatches(task, search, names)), [tasks, search, names]);
 
   function openNew(status: string) {
+    checks.show({});
     setEditing({
       task: null,
       form: {
@@ -77,6 +79,7 @@ export function TasksPage() {
   }
 
   function openEdit(task: Task) {
+    checks.show({});
     setEditing({
       task,
       form: {
@@ -91,10 +94,10 @@ export function TasksPage() {
     });
   }
 
-  function submit(event: FormEvent) {
-    event.preventDefault();
+  function submit() {
     if (!editing) return;
     const { task, form } = editing;
+    checks.show(taskFormProblems(form));
     const refused = taskFormError(form);
     if (refused) {
       showToast(refused, 'error');
@@ -144,7 +147,11 @@ export function TasksPage() {
     });
   }
 
-  const setForm = (patch: Partial<TaskForm>) => setEditing((open) => (open ? { ...open, form: { ...open.form, ...patch } } : open));
+  const checks = useFieldMessages<'title' | 'dueDate'>();
+  const setForm = (patch: Partial<TaskForm>) => {
+    for (const key of Object.keys(patch)) checks.clear(key);
+    setEditing((open) => (open ? { ...open, form: { ...open.form, ...patch } } : open));
+  };
 
   return (
     <section data-testid="tasks-page" className="mx-auto max-w-[1400px]">
@@ -236,10 +243,9 @@ export function TasksPage() {
           width="xl"
           busy={save.busy} onClose={() => setEditing(null)}
         >
-          <form onSubmit={submit} className="grid grid-cols-2 gap-4">
-            <Field label="عنوان المهمة *" className="col-span-2">
+          <Form formRef={checks.formRef} onSubmit={submit} className="grid grid-cols-2 gap-4">
+            <Field label="عنوان المهمة *" className="col-span-2" message={checks.messages.title}>
               <TextInput
-                required
                 placeholder="مثال: ترقية إصدار الـ PHP للسيرفر"
                 value={editing.form.title}
                 onChange={(event) => setForm({ title: event.target.value })}
@@ -262,10 +268,9 @@ export function TasksPage() {
                 onChange={(event) => setForm({ assignedEmployeeName: event.target.value })}
               />
             </Field>
-            <div>
-              <span className="mb-1 block text-xs font-bold text-slate-600">تاريخ الاستحقاق *</span>
+            <Field label="تاريخ الاستحقاق *" message={checks.messages.dueDate}>
               <DatePicker value={editing.form.dueDate} onChange={(dueDate) => setForm({ dueDate })} />
-            </div>
+            </Field>
             <Field label="مستوى الأولوية">
               <Select value={editing.form.priority} onChange={(event) => setForm({ priority: event.target.value })}>
                 {PRIORITY_OPTIONS.map((option) => (
@@ -294,7 +299,7 @@ export function TasksPage() {
             <div className="col-span-2">
               <FormButtons submitLabel="حفظ المهمة" busy={save.busy} onCancel={() => setEditing(null)} />
             </div>
-          </form>
+          </Form>
         </Dialog>
       )}
 

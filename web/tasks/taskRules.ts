@@ -2,6 +2,7 @@
 // and the fields a saved form writes. Kept apart from the page so they can be
 // checked without one.
 import type { Customer, Task, TaskStatus } from '../data/types';
+import { MSG_DATE, MSG_REQUIRED, type Problems } from '../kit/fieldRules';
 
 export type ColumnTone = 'slate' | 'amber' | 'purple' | 'emerald' | 'rose';
 
@@ -105,6 +106,11 @@ export interface TaskForm {
 /** "" when the form can be saved, else the message that refuses it. */
 export function taskFormError(form: TaskForm): string {
   return form.title.trim() === '' || form.dueDate === '' ? 'الرجاء إدخال عنوان المهمة وتاريخ الاستحقاق.' : '';
+}
+
+/** What is wrong beside each field of the form. */
+export function taskFormProblems(form: TaskForm): Problems<'title' | 'dueDate'> {
+  return { title: form.title.trim() === '' ? MSG_REQUIRED : null, dueDate: form.dueDate === '' ? MSG_DATE : null };
 }
 
 /**

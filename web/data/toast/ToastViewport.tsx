@@ -1,5 +1,6 @@
-// Draws the toasts in a column at the top-left corner, oldest at the top. A
-// toast slides in from the left and leaves the same way.
+// Draws the toasts in a column at the left, under the header (whose buttons a
+// toast must not cover), oldest at the top. A toast slides in from the left and
+// leaves the same way.
 import { CircleCheck, CircleX, Info, TriangleAlert, X, type LucideIcon } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
 import type { Toast } from './toastContext';
@@ -33,7 +34,7 @@ export function ToastViewport({ toasts, onClose }: ToastViewportProps) {
   return (
     <div
       data-toast-viewport=""
-      className="pointer-events-none fixed top-4 left-4 z-[1000] flex w-full max-w-sm flex-col gap-2"
+      className="pointer-events-none fixed top-20 left-4 z-[1000] flex w-full max-w-sm flex-col gap-2"
       aria-live="polite"
     >
       <AnimatePresence initial={false}>

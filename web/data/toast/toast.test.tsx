@@ -109,7 +109,7 @@ describe('ToastProvider', () => {
     expect(items[0]!.querySelector('p')!.className).toMatch(/text-right/);
 
     const column = document.querySelector<HTMLElement>('[data-toast-viewport]')!;
-    for (const cls of ['fixed', 'top-4', 'left-4', 'gap-2', 'max-w-sm', 'flex-col', 'pointer-events-none']) {
+    for (const cls of ['fixed', 'top-20', 'left-4', 'gap-2', 'max-w-sm', 'flex-col', 'pointer-events-none']) {
       expect(column.classList.contains(cls), cls).toBe(true);
     }
   });

@@ -286,3 +286,30 @@ describe('first use: the owner chooses a PIN', () => {
     expect(onLogin).not.toHaveBeenCalled();
   });
 });
+
+describe('the keyboard', () => {
+  const press = async (key: string) => {
+    await waitFor(() => expect((screen.getByRole('button', { name: '1' }) as HTMLButtonElement).disabled).toBe(false));
+    await act(async () => {
+      fireEvent.keyDown(document.body, { key });
+    });
+  };
+
+  it('logs in with a PIN typed in Arabic-Indic digits, after a Backspace', async () => {
+    const owner = user('o', { role: 'owner', pin_hash: await hashPin('2580') });
+    const { onLogin } = setup([owner]);
+    for (const key of ['٢', '٥', '٩', 'Backspace', '٨', '٠']) await press(key);
+    await waitFor(() => expect(onLogin).toHaveBeenCalledTimes(1));
+  });
+
+  it('Enter answers a wrong five-digit PIN at once; before four digits it does nothing', async () => {
+    const { onLogin } = setup([user('r', { pin_hash: await hashPin('123456') })]);
+    for (const key of ['1', '2', '3', 'Enter']) await press(key);
+    expect(errorText()).toBe('');
+    expect(filledDots()).toBe(3);
+    for (const key of ['4', '9', 'Enter']) await press(key);
+    await waitFor(() => expect(errorText()).toBe(TEXT_WRONG_PIN));
+    expect(filledDots()).toBe(0);
+    expect(onLogin).not.toHaveBeenCalled();
+  });
+});

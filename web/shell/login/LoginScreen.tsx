@@ -12,7 +12,7 @@ import { APP_SHORT_NAME, APP_TAGLINE, PRODUCT_LOGO_URL } from '../branding';
 import { hashPin, verifyPin } from '../helpers/pin';
 import { effectiveRole, roleLabel } from '../roles';
 import { PinDots } from './PinDots';
-import { PinKeypad } from './PinKeypad';
+import { PinKeypad } from '../../kit/PinKeypad';
 import { PinRecoveryDialog } from './PinRecoveryDialog';
 
 export const MIN_PIN_LENGTH = 4;
@@ -118,7 +118,8 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
     }
   };
 
-  const verify = (user: User, pin: string) =>
+  /** A mismatch waits for more digits until the entry is full, or `final` (Enter) asks for the answer now. */
+  const verify = (user: User, pin: string, final = false) =>
     runExclusive(async () => {
       try {
         const current = await readCurrent(user);
@@ -126,7 +127,7 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
           onLogin(current);
           return;
         }
-        if (pin.length >= MAX_PIN_LENGTH) {
+        if (final || pin.length >= MAX_PIN_LENGTH) {
           setError(TEXT_WRONG_PIN);
           setEntry('');
           startShake();
@@ -204,6 +205,11 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
     if (next.length >= MIN_PIN_LENGTH) void verify(selected, next);
   };
 
+  const pressEnter = () => {
+    if (!selected || busy.current || settingUp || entry.length < MIN_PIN_LENGTH) return;
+    void verify(selected, entry, true);
+  };
+
   const pressBackspace = () => {
     if (busy.current) return;
     setEntry((current) => current.slice(0, -1));
@@ -279,7 +285,7 @@ export function LoginScreen({ users, onLogin, storage = appStorage }: LoginScree
                 {error ?? ''}
               </p>
               <div className="mt-3">
-                <PinKeypad disabled={verifying} onDigit={pressDigit} onBackspace={pressBackspace} />
+                <PinKeypad disabled={verifying} onDigit={pressDigit} onBackspace={pressBackspace} onEnter={pressEnter} />
               </div>
             </>
           )}

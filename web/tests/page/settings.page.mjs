@@ -117,6 +117,9 @@ test('settings: a JSON import with the typed word replaces the data and sends th
   await page.locator(LOGIN).waitFor();
   const names = await page.evaluate(async () => (await window.appStorage.getAll('customers')).map((c) => c.name));
   assertEqual(names, ['عميل من الملف'], 'customers after the import');
+  // The import reports its success once.
+  const toasts = await page.locator('[data-toast-viewport]').innerText();
+  assertEqual(toasts.match(/بنجاح/g)?.length ?? 0, 1, `success toasts after the import: ${toasts}`);
   // Users were not in the file and are read again for the login screen.
   assertEqual(await page.getByTestId('user-card').count(), 3, 'active users on the login screen');
 });

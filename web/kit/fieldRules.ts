@@ -1,7 +1,5 @@
-// What a form says beside a field that is wrong, and the hook holding those
-// messages. Forms set `noValidate`: the web view's own bubbles would be silent
-// in our window and English besides.
-import { useCallback, useRef, useState } from 'react';
+// What a form says beside a field that is wrong, and the small checks behind
+// those messages. Plain functions: the screens' rule modules use them too.
 
 export const MSG_REQUIRED = 'هذا الحقل مطلوب.';
 export const MSG_EMAIL = 'البريد الإلكتروني غير صحيح، مثال: name@example.com';
@@ -35,21 +33,7 @@ export function hasProblems(problems: Problems): boolean {
   return Object.values(problems).some(Boolean);
 }
 
-/**
- * The messages of one form. `show` puts a check's answer beside the fields
- * and, when something is wrong, moves focus to the first wrong field;
- * it answers true when nothing is wrong. `clear` drops a field's message once
- * the user changes it.
- */
-export function useFieldMessages<K extends string>() {
-  const [messages, setMessages] = useState<Problems<K>>({});
-  const formRef = useRef<HTMLFormElement>(null);
-  const show = useCallback((problems: Problems<K>): boolean => {
-    setMessages(problems);
-    if (!hasProblems(problems)) return true;
-    setTimeout(() => formRef.current?.querySelector<HTMLElement>('[aria-invalid="true"]')?.focus(), 0);
-    return false;
-  }, []);
-  const clear = useCallback((key: K) => setMessages((old) => (old[key] ? { ...old, [key]: undefined } : old)), []);
-  return { messages, show, clear, formRef };
+/** Arabic-Indic (٠-٩) and Persian (۰-۹) digits as the Latin digits 0-9; other characters unchanged. */
+export function toLatinDigits(text: string): string {
+  return text.replace(/[\u0660-\u0669\u06F0-\u06F9]/g, (digit) => String(digit.charCodeAt(0) & 0xf));
 }
