@@ -91,6 +91,8 @@ Fixture& fixture() {
         f->state->db->set_page_deadline(std::chrono::milliseconds(20));
         auto guard = f->state->db->lock();
         sqlite3* db = guard.value().handle();
+        // No waiting for the disk: the file is thrown away.
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
         for (std::string_view name : db::EXPORT_TABLES) {
             Table table{std::string(name), name == "application_settings" ? "key" : "id", {}};
             sqlite3_stmt* stmt = nullptr;

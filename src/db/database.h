@@ -39,9 +39,10 @@ inline constexpr std::string_view POISONED_LOCK_ERROR = "poisoned lock: another 
 // Milliseconds a statement waits for a lock held by another connection.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
-// Milliseconds one statement from the page may run before it is stopped: about
-// sixty times the page's slowest real statement over a large file (a whole
-// read of 50,000 obligations; bench/page_statement_bench.sh).
+// Milliseconds one statement from the page may run before it is stopped: far
+// above the page's slowest real statement over a large file (a whole read of
+// 50,000 obligations, 0.1 to 0.2 s; bench/page_statement_bench.sh), so a slow
+// machine or years of data never meet it.
 inline constexpr int PAGE_STATEMENT_DEADLINE_MS = 10000;
 
 // The 20 application tables in export order; also the whitelist of db_count.
