@@ -65,21 +65,4 @@ void write_bytes(const std::filesystem::path& file, const std::string& bytes);
 // Finished backup copies in `dir`: names ending ".sqlite" that contain `part`.
 std::vector<std::string> backup_files(const std::filesystem::path& dir, const std::string& part = "");
 
-// One run of the real zelvora-ipc program: its exit status, output and errors.
-struct IpcRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-
-    // One parsed reply per output line.
-    std::vector<nlohmann::json> replies() const;
-};
-
-// Runs zelvora-ipc (without its start-up copy) over `requests`, one a line,
-// with XDG_DATA_HOME set to `data_home`; its files go to `dir`.
-IpcRun run_ipc(const TempDir& dir, const std::string& data_home, const std::vector<std::string>& requests);
-
-// The request line for one command.
-std::string ipc_request(const std::string& cmd, const nlohmann::json& args);
-
 }  // namespace zelvora::app::testing

@@ -3,6 +3,7 @@
 // files far larger than their text, and the bounds.
 
 #include "app_test_support.h"
+#include "ipc_driver_support.h"
 
 namespace zelvora::app::testing {
 namespace {
@@ -27,9 +28,9 @@ std::vector<json> read_all(const TempDir& dir, const std::vector<ReadCase>& case
     std::vector<std::string> requests;
     for (const auto& c : cases) {
         write_bytes(dir / c.name / c.file_name, c.bytes);
-        requests.push_back(ipc_request("read_import_file", {{"path", (dir / c.name / c.file_name).string()}}));
+        requests.push_back(request("read_import_file", {{"path", (dir / c.name / c.file_name).string()}}));
     }
-    const IpcRun run = run_ipc(dir, (dir / "xdg").string(), requests);
+    const DriverRun run = run_driver(dir, kDriver, (dir / "xdg").string(), requests);
     EXPECT_EQ(run.status, 0) << run.err;
     return run.replies();
 }
@@ -124,9 +125,9 @@ TEST(ContactsFileTest, BoundsOfFileAndTextAreToldInArabic) {
     const fs::path huge = dir / "huge.vcf";
     write_bytes(huge, "");
     fs::resize_file(huge, 2ull * 1024 * 1024 * 1024 + 1);
-    const IpcRun run = run_ipc(dir, (dir / "xdg").string(),
-                               {ipc_request("read_import_file", {{"path", much_text.string()}}),
-                                ipc_request("read_import_file", {{"path", huge.string()}})});
+    const DriverRun run = run_driver(dir, kDriver, (dir / "xdg").string(),
+                                     {request("read_import_file", {{"path", much_text.string()}}),
+                                      request("read_import_file", {{"path", huge.string()}})});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto replies = run.replies();
     ASSERT_EQ(replies.size(), 2u);

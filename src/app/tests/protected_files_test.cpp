@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "app_test_support.h"
+#include "ipc_driver_support.h"
 #include "backup/tests/backup_test_support.h"
 #include "db/database.h"
 
@@ -204,9 +205,9 @@ TEST_F(ProtectedFilesTest, KernelFilesAreNotReadAsContacts) {
         refused.push_back("/sys/kernel/mm/transparent_hugepage/enabled");
     }
     std::vector<std::string> requests;
-    for (const std::string& path : refused) requests.push_back(ipc_request("read_import_file", {{"path", path}}));
+    for (const std::string& path : refused) requests.push_back(request("read_import_file", {{"path", path}}));
     ::setenv("ZELVORA_TEST_MARKER", "secret-value", 1);
-    const IpcRun run = run_ipc(dir, (dir / "xdg").string(), requests);
+    const DriverRun run = run_driver(dir, kDriver, (dir / "xdg").string(), requests);
     ::unsetenv("ZELVORA_TEST_MARKER");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("secret-value"), std::string::npos);
@@ -237,23 +238,23 @@ protected:
     fs::path backups = dir / "xdg" / "com.norvixlabs.zelvora" / "Backups";
 
     std::vector<json> drive(const std::vector<std::string>& requests) {
-        const IpcRun run = run_ipc(dir, data_home, requests);
+        const DriverRun run = run_driver(dir, kDriver, data_home, requests);
         EXPECT_EQ(run.status, 0) << run.err;
         return run.replies();
     }
 
     static std::string insert_customer(const std::string& id, const std::string& name) {
-        return ipc_request("db_execute", {{"sql", "INSERT INTO customers (id, customerCode, name, mobile, createdAt, "
+        return request("db_execute", {{"sql", "INSERT INTO customers (id, customerCode, name, mobile, createdAt, "
                                                   "updatedAt) VALUES (?1, ?1, ?2, '+963', '2026-01-01', '2026-01-01')"},
                                           {"params", {id, name}}});
     }
     static std::string customer_names() {
-        return ipc_request("db_select", {{"sql", "SELECT name FROM customers ORDER BY id"}, {"params", json::array()}});
+        return request("db_select", {{"sql", "SELECT name FROM customers ORDER BY id"}, {"params", json::array()}});
     }
 };
 
 TEST_F(RestoreThroughIpcTest, RefusedCopiesLeaveTheDataAndTheConnectionWorking) {
-    ASSERT_EQ(drive({insert_customer("c1", "سامر"), ipc_request("create_backup", json::object())}).size(), 2u);
+    ASSERT_EQ(drive({insert_customer("c1", "سامر"), request("create_backup", json::object())}).size(), 2u);
     const fs::path sound = backups / backup_files(backups).at(0);
 
     const fs::path utf16 = backups / "utf16.sqlite";
@@ -277,8 +278,8 @@ TEST_F(RestoreThroughIpcTest, RefusedCopiesLeaveTheDataAndTheConnectionWorking) 
     }
 
     const auto replies = drive({
-        ipc_request("restore_backup", {{"backupPath", utf16.string()}}),
-        ipc_request("restore_backup", {{"backupPath", checked.string()}}),
+        request("restore_backup", {{"backupPath", utf16.string()}}),
+        request("restore_backup", {{"backupPath", checked.string()}}),
         customer_names(),
         insert_customer("c2", "later"),
     });
