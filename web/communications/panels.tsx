@@ -188,20 +188,24 @@ export function LogPanel(props: LogProps) {
         {logs.length === 0 ? (
           <p className="p-5 text-sm text-slate-600">سجل التواصل المؤرشف فارغ حالياً.</p>
         ) : (
-          <table className="w-full table-fixed text-sm" data-testid="log-table">
-            <tbody>
+          // Each row is laid out as two lines: who, how, when and the state above, the message
+          // below it at the full width, so the message keeps its room at any window width.
+          <table className="block w-full text-sm" data-testid="log-table">
+            <tbody className="block">
               {logs.map((log) => (
                 <tr
                   key={log.id}
                   onClick={() => props.onSelect(log)}
-                  className={`cursor-pointer border-b border-slate-100 ${selected?.id === log.id ? 'bg-emerald-50' : 'hover:bg-slate-50'}`}
+                  className={`grid cursor-pointer grid-cols-[minmax(0,1fr)_auto_auto_auto] items-center gap-x-3 gap-y-1 border-b border-slate-100 p-3 [grid-template-areas:'name_channel_date_state'_'message_message_message_message'] ${
+                    selected?.id === log.id ? 'bg-emerald-50' : 'hover:bg-slate-50'
+                  }`}
                 >
-                  <td className="w-32 truncate p-3 font-bold text-slate-800">{props.customerName(log.customerId)}</td>
-                  <td className="w-32 p-3 text-slate-600">واتساب (WhatsApp)</td>
-                  <td className="truncate p-3 text-slate-700">{log.message}</td>
-                  <td className="w-40 p-3 text-xs text-slate-600">{localDateTime(log.communicationDate)}</td>
-                  <td className="w-28 p-3">
-                    <span className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-bold text-emerald-800">مكتمل ومثبت</span>
+                  <td className="truncate font-bold text-slate-800 [grid-area:name]">{props.customerName(log.customerId)}</td>
+                  <td className="whitespace-nowrap text-xs text-slate-500 [grid-area:channel]">واتساب (WhatsApp)</td>
+                  <td className="line-clamp-2 leading-6 text-slate-700 [grid-area:message]">{log.message}</td>
+                  <td className="whitespace-nowrap text-xs text-slate-600 [grid-area:date]">{localDateTime(log.communicationDate)}</td>
+                  <td className="[grid-area:state]">
+                    <span className="whitespace-nowrap rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-bold text-emerald-800">مكتمل ومثبت</span>
                   </td>
                 </tr>
               ))}

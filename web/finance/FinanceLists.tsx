@@ -2,6 +2,7 @@
 // back to the page; every figure comes from the finance rules.
 import { Scale, ShieldOff, Trash2, Wallet } from 'lucide-react';
 import type { ReactNode } from 'react';
+import { STACKED_TABLE, STACKED_TABLE_BOX, STACK_WIDE, STACK_WHOLE, stackedLabels } from '../kit/stackedTable';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { formatDate } from '../data/rules/dates';
 import type {
@@ -29,8 +30,9 @@ const MONEY = `${TD} whitespace-nowrap font-semibold tabular-nums`;
 
 function Table({ testId, headings, empty, children, count }: { testId: string; headings: string[]; empty: string; count: number; children: ReactNode }) {
   return (
-    <div className="overflow-x-auto rounded-2xl border border-slate-200 bg-white shadow-sm" data-testid={testId}>
-      <table className="w-full min-w-[860px] border-collapse">
+    // In a narrow page each row becomes a card of labelled cells, so no column is pushed out of reach.
+    <div className={`${STACKED_TABLE_BOX} overflow-x-auto rounded-2xl border border-slate-200 bg-white shadow-sm`} data-testid={testId}>
+      <table className={`${STACKED_TABLE} w-full min-w-[860px] border-collapse`} style={stackedLabels(headings)}>
         <thead className="bg-slate-50">
           <tr>
             {headings.map((heading) => (
@@ -99,7 +101,7 @@ export function ReceivablesList({ rows, customers, currencies, allocations, busy
         return (
           <tr key={ob.id} data-testid="receivable-row" data-id={ob.id}>
             <td className={`${TD} min-w-[120px] font-bold text-slate-800`}>{nameOf(customers, ob.customerId)}</td>
-            <td className={`${TD} min-w-[200px]`}>
+            <td className={`${TD} ${STACK_WIDE} min-w-[200px]`}>
               <div>{ob.description}</div>
               <div className="mt-1 text-xs text-slate-400">
                 {T.reference}
@@ -122,7 +124,7 @@ export function ReceivablesList({ rows, customers, currencies, allocations, busy
                 {obligationChip(ob.status)}
               </span>
             </td>
-            <td className={TD}>
+            <td className={`${TD} ${STACK_WHOLE}`}>
               {open && (
                 <div className="flex flex-col gap-1">
                   <button
@@ -208,7 +210,7 @@ export function PayablesList({ rows, currencies, paymentsMade, onPay, onDelete }
         return (
           <tr key={p.id} data-testid="payable-row" data-id={p.id}>
             <td className={`${TD} whitespace-nowrap font-bold text-slate-800`}>{payableCategoryLabel(p.category)}</td>
-            <td className={`${TD} min-w-[200px]`}>{p.description}</td>
+            <td className={`${TD} ${STACK_WIDE} min-w-[200px]`}>{p.description}</td>
             <td className={MONEY}><Money text={money(p.amountMinor)} /></td>
             <td className={`${MONEY} text-emerald-700`} data-testid="paid">
               <Money text={money(payablePaid(p.id, paymentsMade))} />

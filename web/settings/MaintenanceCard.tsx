@@ -78,7 +78,7 @@ export function MaintenanceCard({ onDataReplaced }: MaintenanceCardProps) {
           title="استيراد واستعادة البيانات"
           hint="اختر ملف نسخ احتياطي سابق بصيغة JSON لاسترجاع ومطابقة كافة حساباتك وعملياتك بدقة تامة."
         >
-          <label className={`${BUTTON_DARK} cursor-pointer`}>
+          <label className={`${BUTTON_DARK} relative cursor-pointer`}>
             <Upload className="h-4 w-4" aria-hidden />
             <span>
               رفع واستعادة نسخة <bdi>(Restore JSON)</bdi>

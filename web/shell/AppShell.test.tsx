@@ -118,6 +118,23 @@ describe('tabs by role', () => {
   });
 });
 
+describe('changing tabs', () => {
+  it('draws the chosen page at once, in place of the last, at the top of the page area', async () => {
+    mount(memoryStorage([user('o', 'owner')]));
+    await logIn('1234');
+    await waitFor(() => expect(document.querySelector('[data-page="dashboard"]')).not.toBeNull());
+    const area = screen.getByTestId('page-area');
+    area.scrollTop = 640;
+    expect(area.scrollTop).toBe(640);
+    act(() => {
+      fireEvent.click(document.querySelector('[data-tab-id="tasks"]')!);
+    });
+    // No wait for the old page to leave: right after the click only the new one is there.
+    expect(Array.from(document.querySelectorAll('[data-page]')).map((e) => (e as HTMLElement).dataset.page)).toEqual(['tasks']);
+    expect(area.scrollTop).toBe(0);
+  });
+});
+
 describe('logging out', () => {
   it('shows the login screen only with the users as stored at logout, never the list read at start', async () => {
     const owner = user('o', 'owner', '1111');

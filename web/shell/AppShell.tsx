@@ -1,7 +1,7 @@
 // The root screen: loading → splash → login → main, the role-filtered
 // navigation and the exit dialog that every window close request opens.
 import { AnimatePresence, motion } from 'motion/react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { event, isDesktopHost, type Unlisten } from '../data/host';
 import { appStorage } from '../data/storage/appStorage';
 import type { StorageAdapter } from '../data/storage/adapter';
@@ -12,6 +12,7 @@ import { Header } from './Header';
 import { LoadingScreen } from './LoadingScreen';
 import { LoginScreen } from './login/LoginScreen';
 import { installNumberInputGuards } from './numberInputGuards';
+import { keepWindowAtOrigin } from './windowScroll';
 import { OnboardingTour } from './panels/OnboardingTour';
 import { AboutDialog } from './panels/AboutDialog';
 import { NewsPanel } from './panels/NewsPanel';
@@ -56,6 +57,7 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
   const [aboutOpen, setAboutOpen] = useState(false);
   const [onboardingOpen, setOnboardingOpen] = useState(false);
   const [productsOpen, setProductsOpen] = useState(false);
+  const pageArea = useRef<HTMLElement>(null);
 
   const loadUsers = useCallback(async () => {
     setUsers(await storage.getAll('users'));
@@ -92,6 +94,7 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
   }, [storage, loadUsers, loadFacilityName]);
 
   useEffect(() => installNumberInputGuards(), []);
+  useEffect(() => keepWindowAtOrigin(), []);
 
   // The first time the store has loaded, and only then, the splash follows.
   useEffect(() => {
@@ -101,6 +104,16 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
   const role = currentUser ? effectiveRole(currentUser) : null;
   const visibleTabs = useMemo(() => (role === null ? [] : visibleTabsFor(tabs, role)), [tabs, role]);
   const shownTab = visibleTabs.find((tab) => tab.id === activeTab) ?? visibleTabs[0] ?? null;
+  const shownTabId = shownTab?.id ?? null;
+
+  // A tab opens at its top, not where the page before it was scrolled to.
+  useLayoutEffect(() => {
+    const area = pageArea.current;
+    if (area) {
+      area.scrollTop = 0;
+      area.scrollLeft = 0;
+    }
+  }, [shownTabId]);
 
   // A tab the role may not open never stays active (after a login, or when a page asks for one).
   useEffect(() => {
@@ -179,7 +192,8 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
       {screen === 'login' && <LoginScreen users={users} onLogin={login} storage={storage} />}
 
       {screen === 'main' && currentUser && (
-        <div data-screen="main" className="flex h-screen overflow-hidden">
+        // Positioned, so nothing inside it (a visually hidden input among them) can reach past the window.
+        <div data-screen="main" className="relative flex h-screen overflow-hidden">
           <aside className="hidden shrink-0 lg:block print:hidden">
             <Sidebar variant="sidebar" {...sidebarProps} />
           </aside>
@@ -215,32 +229,25 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
               onShowNotifications={() => selectTab('communications')}
               onLogout={logout}
             />
-            <main className="flex-1 overflow-y-auto p-4 md:p-6" data-testid="page-area">
-              <AnimatePresence mode="wait">
-                {shownTab && role !== null && canAccessTab(role, shownTab.id) && (
-                  <motion.div
-                    key={shownTab.id}
-                    data-page={shownTab.id}
-                    initial={{ opacity: 0, y: 8 }}
-                    animate={{ opacity: 1, y: 0 }}
-                    exit={{ opacity: 0, y: -8 }}
-                    transition={{ duration: 0.15 }}
-                  >
-                    <PageErrorBoundary>
-                      {shownTab.render({
-                        currentUser,
-                        setActiveTab: selectTab,
-                        onOpenProducts: () => setProductsOpen(true),
-                        onOpenOnboarding: () => setOnboardingOpen(true),
-                        onDataReplaced: () => {
-                          logout();
-                          loadFacilityName();
-                        },
-                      })}
-                    </PageErrorBoundary>
-                  </motion.div>
-                )}
-              </AnimatePresence>
+            <main ref={pageArea} className="flex-1 overflow-y-auto p-4 md:p-6" data-testid="page-area">
+              {shownTab && role !== null && canAccessTab(role, shownTab.id) && (
+                // A new key per tab: the old page goes at once and the new one fades in over
+                // it, so no click waits for a leaving page.
+                <div key={shownTab.id} data-page={shownTab.id} className="page-enter">
+                  <PageErrorBoundary>
+                    {shownTab.render({
+                      currentUser,
+                      setActiveTab: selectTab,
+                      onOpenProducts: () => setProductsOpen(true),
+                      onOpenOnboarding: () => setOnboardingOpen(true),
+                      onDataReplaced: () => {
+                        logout();
+                        loadFacilityName();
+                      },
+                    })}
+                  </PageErrorBoundary>
+                </div>
+              )}
             </main>
           </div>
         </div>

@@ -1,5 +1,7 @@
 // The navigation: grouped tabs, the maker's group, the storage status and the
-// foot. Drawn as a fixed sidebar on wide windows and inside the drawer on narrow ones.
+// foot. Drawn as a fixed sidebar on wide windows, narrowed to its icons on
+// windows under 1280 px (the page keeps the width it needs), and inside the
+// drawer on narrow ones.
 import { Boxes, Database, Info, Newspaper, X, type LucideIcon } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { APP_TAGLINE, APP_TITLE, APP_TITLE_LATIN, MAKER_NOTICE, PRODUCT_LOGO_URL } from './branding';
@@ -21,18 +23,31 @@ export interface SidebarProps {
   onClose?: () => void;
 }
 
+/** Classes that differ between the full sidebar (wide windows, the drawer) and its icons alone. */
+function looks(compact: boolean) {
+  return {
+    // Texts that only the full width shows; the narrow sidebar names its entries in their titles.
+    wideOnly: compact ? 'hidden xl:block' : '',
+    wideOnlyInline: compact ? 'hidden xl:inline' : '',
+    entry: compact ? 'justify-center xl:justify-start' : '',
+  };
+}
+
 /** An entry of the maker's group: opens a dialog rather than a tab. */
-function MakerLink(props: { icon: LucideIcon; label: string; onClick: () => void; children?: ReactNode }) {
+function MakerLink(props: { icon: LucideIcon; label: string; compact: boolean; onClick: () => void; children?: ReactNode }) {
   const Icon = props.icon;
+  const look = looks(props.compact);
   return (
     <li>
       <button
         type="button"
         onClick={props.onClick}
-        className="flex w-full items-center gap-3 rounded-xl px-3 py-2 text-right text-sm hover:bg-white/10"
+        title={props.label}
+        aria-label={props.label}
+        className={`relative flex w-full items-center gap-3 rounded-xl px-3 py-2 text-right text-sm hover:bg-white/10 ${look.entry}`}
       >
         <Icon className="h-5 w-5 shrink-0" aria-hidden />
-        <span className="flex-1">{props.label}</span>
+        <span className={`flex-1 ${look.wideOnlyInline}`}>{props.label}</span>
         {props.children}
       </button>
     </li>
@@ -42,16 +57,18 @@ function MakerLink(props: { icon: LucideIcon; label: string; onClick: () => void
 export function Sidebar(props: SidebarProps) {
   const { variant, visibleTabs, shownTabId, badges, newsUnread, appVersion } = props;
   const isDrawer = variant === 'drawer';
+  const compact = !isDrawer;
+  const look = looks(compact);
   const byId = new Map(visibleTabs.map((tab) => [tab.id, tab]));
 
   return (
     <nav
       data-testid={isDrawer ? 'nav-drawer' : 'nav-sidebar'}
-      className="flex h-full w-72 flex-col bg-slate-900 text-slate-200"
+      className={`flex h-full flex-col bg-slate-900 text-slate-200 ${compact ? 'w-[76px] xl:w-72' : 'w-72'}`}
     >
-      <div className="flex shrink-0 items-center gap-3 border-b border-white/10 px-5 py-4">
-        <img src={PRODUCT_LOGO_URL} alt="" className="h-11 w-11" draggable={false} />
-        <div className="min-w-0 flex-1">
+      <div className={`flex shrink-0 items-center gap-3 border-b border-white/10 py-4 ${compact ? 'justify-center px-2 xl:justify-start xl:px-5' : 'px-5'}`}>
+        <img src={PRODUCT_LOGO_URL} alt="" title={APP_TITLE} className="h-11 w-11" draggable={false} />
+        <div className={`min-w-0 flex-1 ${look.wideOnly}`}>
           <div className="text-lg font-black text-white">{APP_TITLE}</div>
           {!isDrawer && (
             <div dir="ltr" className="text-right font-latin text-xs tracking-widest text-slate-400">
@@ -68,13 +85,14 @@ export function Sidebar(props: SidebarProps) {
       </div>
 
       {/* Only the list scrolls: the title and the foot stay in view on short windows. */}
-      <div className="min-h-0 flex-1 space-y-4 overflow-y-auto p-4">
+      <div className={`min-h-0 flex-1 space-y-4 overflow-y-auto ${compact ? 'px-2 py-4 xl:p-4' : 'p-4'}`}>
         {props.navGroups.map((group) => {
           const tabs = group.tabs.map((id) => byId.get(id)).filter((tab): tab is ShellTab => tab !== undefined);
           if (tabs.length === 0) return null;
           return (
             <div key={group.title} data-nav-group={group.title}>
-              <div className="mb-1.5 px-2 text-xs font-bold text-slate-400">{group.title}</div>
+              <div className={`mb-1.5 px-2 text-xs font-bold text-slate-400 ${look.wideOnly}`}>{group.title}</div>
+              {compact && <div className="mx-2 mb-1.5 border-t border-white/10 xl:hidden" aria-hidden />}
               <ul className="space-y-1">
                 {tabs.map((tab) => {
                   const Icon = tab.icon;
@@ -86,15 +104,22 @@ export function Sidebar(props: SidebarProps) {
                         type="button"
                         data-tab-id={tab.id}
                         aria-current={active ? 'page' : undefined}
+                        title={tab.label}
+                        aria-label={tab.label}
                         onClick={() => props.onSelectTab(tab.id)}
-                        className={`flex w-full items-center gap-3 rounded-xl px-3 py-2 text-right text-sm transition ${
+                        className={`relative flex w-full items-center gap-3 rounded-xl px-3 py-2 text-right text-sm transition ${look.entry} ${
                           active ? 'bg-amber-400 font-bold text-slate-900' : 'hover:bg-white/10'
                         }`}
                       >
                         <Icon className="h-5 w-5 shrink-0" aria-hidden />
-                        <span className="flex-1">{tab.label}</span>
+                        <span className={`flex-1 ${look.wideOnlyInline}`}>{tab.label}</span>
                         {badge > 0 && (
-                          <span data-testid="tab-badge" className="rounded-full bg-red-500 px-2 py-0.5 text-xs font-bold text-white">
+                          <span
+                            data-testid="tab-badge"
+                            className={`rounded-full bg-red-500 px-2 py-0.5 text-xs font-bold text-white ${
+                              compact ? 'absolute -top-1 left-1 px-1.5 xl:static xl:px-2' : ''
+                            }`}
+                          >
                             {badge}
                           </span>
                         )}
@@ -108,46 +133,55 @@ export function Sidebar(props: SidebarProps) {
         })}
 
         <div data-nav-group="من نورفكس لابز">
-          <div className="mb-1.5 px-2 text-xs font-bold text-slate-400">من نورفكس لابز</div>
+          <div className={`mb-1.5 px-2 text-xs font-bold text-slate-400 ${look.wideOnly}`}>من نورفكس لابز</div>
+          {compact && <div className="mx-2 mb-1.5 border-t border-white/10 xl:hidden" aria-hidden />}
           <ul className="space-y-1">
-            <MakerLink icon={Newspaper} label="الأخبار والعروض" onClick={props.onOpenNews}>
+            <MakerLink icon={Newspaper} label="الأخبار والعروض" compact={compact} onClick={props.onOpenNews}>
               {newsUnread && (
-                <span data-testid="news-dot" className="relative flex h-2.5 w-2.5">
+                <span
+                  data-testid="news-dot"
+                  className={`flex h-2.5 w-2.5 ${compact ? 'absolute left-3 top-1.5 xl:relative xl:left-auto xl:top-auto' : 'relative'}`}
+                >
                   <span className="absolute inline-flex h-full w-full animate-ping rounded-full bg-red-400 opacity-75" />
                   <span className="relative inline-flex h-2.5 w-2.5 rounded-full bg-red-500" />
                 </span>
               )}
             </MakerLink>
-            <MakerLink icon={Boxes} label="منتجات نورفكس لابز" onClick={props.onOpenProducts} />
+            <MakerLink icon={Boxes} label="منتجات نورفكس لابز" compact={compact} onClick={props.onOpenProducts} />
           </ul>
         </div>
 
-        <div className="rounded-xl border border-white/10 bg-white/5 p-3 text-xs">
+        <div
+          className={`rounded-xl border border-white/10 bg-white/5 p-3 text-xs ${compact ? 'flex justify-center xl:block' : ''}`}
+          title="تخزين محلي (SQLite) — الوضع الحالي: متصل وبدون إنترنت"
+        >
           <div className="flex items-center gap-2 font-bold text-slate-200">
             <Database className="h-4 w-4" aria-hidden />
-            <span>تخزين محلي (SQLite)</span>
-            <span className="mr-auto h-2 w-2 rounded-full bg-emerald-400" aria-hidden />
+            <span className={look.wideOnlyInline}>تخزين محلي (SQLite)</span>
+            <span className={`h-2 w-2 rounded-full bg-emerald-400 ${compact ? 'xl:mr-auto' : 'mr-auto'}`} aria-hidden />
           </div>
-          <div className="mt-1 text-slate-400">الوضع الحالي: متصل وبدون إنترنت</div>
+          <div className={`mt-1 text-slate-400 ${look.wideOnly}`}>الوضع الحالي: متصل وبدون إنترنت</div>
         </div>
       </div>
 
-      <div className="shrink-0 border-t border-white/10 px-4 py-3 text-xs text-slate-400">
+      <div className={`shrink-0 border-t border-white/10 py-3 text-xs text-slate-400 ${compact ? 'px-2 xl:px-4' : 'px-4'}`}>
         <button
           type="button"
           onClick={props.onOpenAbout}
-          className="mb-2 flex items-center gap-2 text-slate-300 hover:text-amber-300"
+          title="حول التطبيق"
+          aria-label="حول التطبيق"
+          className={`flex items-center gap-2 text-slate-300 hover:text-amber-300 ${compact ? 'mx-auto xl:mx-0 xl:mb-2' : 'mb-2'}`}
         >
           <Info className="h-4 w-4" aria-hidden />
-          حول التطبيق
+          <span className={look.wideOnlyInline}>حول التطبيق</span>
         </button>
         {!isDrawer && (
-          <>
+          <div className={look.wideOnly}>
             <div dir="ltr" className="text-right font-latin">
               Local-First Offline • v{appVersion}
             </div>
             <div className="mt-1">{MAKER_NOTICE}</div>
-          </>
+          </div>
         )}
       </div>
     </nav>

@@ -202,7 +202,7 @@ export function TasksPage() {
               <div key={column.key} data-testid={`task-column-${column.key}`} className={`min-w-0 rounded-2xl border-t-4 p-2 ${COLUMN[column.tone]}`}>
                 <div className="mb-2 flex items-center justify-between gap-1 px-1">
                   <h3 className="text-xs font-black leading-5 text-slate-700">
-                    {column.label}
+                    <ColumnHeading label={column.label} />
                   </h3>
                   <span className="rounded-full bg-white px-2 text-xs font-bold text-slate-600">{inColumn.length}</span>
                 </div>
@@ -320,6 +320,20 @@ export function TasksPage() {
   );
 }
 
+/** A column's label; its Latin name in brackets wraps as one piece, never inside. */
+function ColumnHeading({ label }: { label: string }) {
+  const cut = label.indexOf(' (');
+  if (cut < 0) return <>{label}</>;
+  return (
+    <>
+      {label.slice(0, cut)}{' '}
+      <bdi dir="ltr" className="inline-block whitespace-nowrap font-latin">
+        {label.slice(cut + 1)}
+      </bdi>
+    </>
+  );
+}
+
 function TaskCard(props: {
   task: Task;
   customerName: string | undefined;
@@ -333,7 +347,7 @@ function TaskCard(props: {
   return (
     <article data-testid="task-card" className="group rounded-xl border border-slate-200 bg-white p-3 text-sm shadow-sm">
       <div className="mb-1 flex items-center justify-between gap-2">
-        <span className={`rounded-full px-2 py-0.5 text-[11px] font-bold ${CHIP[chip.tone]}`}>{chip.label}</span>
+        <span className={`whitespace-nowrap rounded-full px-2 py-0.5 text-[11px] font-bold ${CHIP[chip.tone]}`}>{chip.label}</span>
         <span className="flex gap-2 text-xs font-bold opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
           <button type="button" className="text-blue-700 hover:underline" onClick={props.onEdit}>
             تعديل
