@@ -1,7 +1,8 @@
 // Desktop end-to-end test of Arabic marks in the real window: the page's own
 // face must draw tanwīn, shadda, sukūn, the other marks and the dots of a final
 // yāʾ the way a face known to be right (the system's Noto Sans Arabic) does in
-// the same web view.
+// the same web view; a mark beside a bracket or Arabic punctuation stays where
+// it is without them; and an emoji is drawn in colour.
 //   node arabic-text.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 //
 // Each word is drawn twice in the same box, with and without its marks. Marks
@@ -146,6 +147,65 @@ function measure(picture, cases, face, weight) {
   });
 }
 
+// Phrases the screens show whose tanwīn stands beside a bracket or Arabic
+// punctuation, each beside the same words without them.
+const BESIDE = [
+  ['(مرتبة من الأسوأ تأخراً)', 'مرتبة من الأسوأ تأخراً'],
+  ['(إن كان مختلفاً)', 'إن كان مختلفاً'],
+  ['(شكراً) [جداً] {دائماً}', 'شكراً جداً دائماً'],
+  ['«مجدداً»', 'مجدداً'],
+  ['مجدداً، دائماً؛ ممتازاً؟ حاول مجدداً.', 'مجدداً دائماً ممتازاً حاول مجدداً'],
+];
+// The marks may sit this many pixels higher or lower than without the brackets.
+const MAX_MARK_SHIFT = 1.5;
+
+/** Lays out each text of `texts` in a box of its own, one under the other; answers the boxes' pixel rectangles. */
+const LAY_OUT_TEXTS = `
+  const [texts, face, size, width] = arguments;
+  document.getElementById('marks-probe')?.remove();
+  const probe = document.createElement('div');
+  probe.id = 'marks-probe';
+  probe.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:#fff;overflow:hidden';
+  document.body.appendChild(probe);
+  const k = window.devicePixelRatio || 1;
+  const H = Math.round(size * 1.8);
+  return texts.map((text, i) => {
+    const box = document.createElement('div');
+    box.textContent = text;
+    box.dir = 'rtl';
+    box.style.cssText = 'position:absolute;box-sizing:border-box;color:#000;background:#fff;white-space:nowrap;text-align:right;' +
+      'padding-right:12px;font-size:' + size + 'px;line-height:' + H + 'px;height:' + H + 'px;width:' + width + 'px;' +
+      // Four boxes a case: the case and its bare spelling one under the other, and beside them the same without brackets.
+      'left:' + (8 + (i % 4 >= 2 ? width + 8 : 0)) + 'px;top:' + (8 + (Math.floor(i / 4) * 2 + (i % 2)) * H) + 'px;font-family:' + face;
+    probe.appendChild(box);
+    const r = box.getBoundingClientRect();
+    return { x: Math.round(r.left * k), y: Math.round(r.top * k), w: Math.round(r.width * k), h: Math.round(r.height * k) };
+  });`;
+
+/** Where the ink of `a` that `b` lacks lies: its pixel count and mean row. */
+function extraInk(a, b, w, h) {
+  let count = 0;
+  let rows = 0;
+  for (let j = 0; j < h; j += 1) {
+    for (let i = 0; i < w; i += 1) {
+      if (!a[j * w + i]) continue;
+      let near = false;
+      for (let nj = -1; nj <= 1 && !near; nj += 1) {
+        for (let ni = -1; ni <= 1 && !near; ni += 1) {
+          const jj = j + nj;
+          const ii = i + ni;
+          near = jj >= 0 && jj < h && ii >= 0 && ii < w && b[jj * w + ii] === 1;
+        }
+      }
+      if (!near) {
+        count += 1;
+        rows += j;
+      }
+    }
+  }
+  return { count, row: count ? rows / count : NaN };
+}
+
 const driver = await startProgramSession(binary);
 try {
   await test("the page's face draws Arabic marks in place, as the reference face does", async () => {
@@ -188,6 +248,58 @@ try {
     }
     writeFileSync(join(artifacts, 'desktop-arabic-marks.txt'), `${pageFace}\n${report.join('\n')}\n`);
     assert(faults.length === 0, `${faults.join('\n')}\n${report.join('\n')}`);
+  });
+
+  await test('marks beside brackets and Arabic punctuation sit where they sit without them', async () => {
+    const pageFace = await driver.run('return getComputedStyle(document.body).fontFamily;');
+    const faults = [];
+    const report = [];
+    // The page's own size, and a large one where a misplaced mark shows clearly.
+    for (const [weight, size] of WEIGHTS.flatMap((weight) => [[weight, 16], [weight, 40]])) {
+      const texts = BESIDE.flatMap(([beside, alone]) => [beside, bare(beside), alone, bare(alone)]);
+      const boxes = await driver.run(LAY_OUT_TEXTS, texts, pageFace, size, 660);
+      await driver.run('document.querySelectorAll("#marks-probe > div").forEach((d) => { d.style.fontWeight = arguments[0]; }); return true;', weight);
+      await driver.runAsync('await document.fonts.ready; await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+      const file = join(artifacts, `desktop-arabic-marks-brackets-${weight}-${size}px.png`);
+      await driver.saveScreenshot(file);
+      const picture = decodePng(readFileSync(file));
+      const masks = boxes.map((box) => inkMask(picture, box));
+      BESIDE.forEach(([beside], n) => {
+        const { w, h } = boxes[4 * n];
+        const marks = (at) => extraInk(masks[at], masks[at + 1], w, h);
+        const near = marks(4 * n);
+        const alone = marks(4 * n + 2);
+        report.push(`${weight} ${size}px ${beside}: marks at row ${near.row.toFixed(1)} (${near.count} px), without the brackets at ${alone.row.toFixed(1)} (${alone.count} px)`);
+        const where = `${weight} ${size}px ${beside}`;
+        if (!(alone.count > 20)) faults.push(`${where}: no marks drawn even without the brackets`);
+        else if (!(near.count > alone.count * 0.6)) faults.push(`${where}: marks missing or drawn onto the letters beside the brackets`);
+        else if (Math.abs(near.row - alone.row) > MAX_MARK_SHIFT) {
+          faults.push(`${where}: the marks are drawn ${(alone.row - near.row).toFixed(1)} px higher beside the brackets`);
+        }
+      });
+    }
+    writeFileSync(join(artifacts, 'desktop-arabic-marks-brackets.txt'), `${report.join('\n')}\n`);
+    assert(faults.length === 0, `${faults.join('\n')}\n${report.join('\n')}`);
+  });
+
+  await test('an emoji is drawn in colour', async () => {
+    const boxes = await driver.run(LAY_OUT_TEXTS, ['💡 🚀 🧾 ✨'], 'inherit', 64, 600);
+    await driver.runAsync('await document.fonts.ready; await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+    const file = join(artifacts, 'desktop-emoji.png');
+    await driver.saveScreenshot(file);
+    const picture = decodePng(readFileSync(file));
+    const { x, y, w, h } = boxes[0];
+    let ink = 0;
+    let coloured = 0;
+    for (let j = 0; j < h; j += 1) {
+      for (let i = 0; i < w; i += 1) {
+        const [r, g, b] = picture.rgb(x + i, y + j);
+        if (r > 245 && g > 245 && b > 245) continue;
+        ink += 1;
+        if (Math.max(r, g, b) - Math.min(r, g, b) > 80) coloured += 1;
+      }
+    }
+    assert(ink > 500 && coloured > ink * 0.3, `of ${ink} drawn pixels ${coloured} are coloured: the emoji are not drawn in colour`);
   });
 } finally {
   await driver.quit();
