@@ -6,6 +6,7 @@ import { printPage } from '../data/host';
 import { appStorage } from '../data/storage/appStorage';
 import { useApp } from '../data/store/useApp';
 import { HelpButton } from '../shell/helpers/HelpButton';
+import { buildPrintSheets, removePrintSheets } from './printSheets';
 import { AgingView, ForecastView, ProfitAndLossView, StatementView } from './reportViews';
 import './print.css';
 
@@ -43,6 +44,15 @@ export function ReportsPage() {
   const activeCurrencies = useMemo(() => app.currencies.filter((c) => c.active !== false && c.active !== 0), [app.currencies]);
   const currency = { code, nameArabic: activeCurrencies.find((c) => c.code === code)?.nameArabic ?? '' };
 
+  // Sheets of the last print stay until the next one or until the page goes.
+  useEffect(() => () => removePrintSheets(), []);
+
+  function print() {
+    const area = document.querySelector<HTMLElement>('[data-testid="printable-area"]');
+    if (area) buildPrintSheets(area);
+    void printPage().catch((error) => console.error('[ReportsPage] printing failed', error));
+  }
+
   function choose(id: ReportId) {
     setReport(id);
     if (id === 'ledger' && !customerId) setCustomerId(app.customers[0]?.id ?? '');
@@ -78,7 +88,7 @@ export function ReportsPage() {
           </label>
           <button
             type="button"
-            onClick={() => void printPage().catch((error) => console.error('[ReportsPage] printing failed', error))}
+            onClick={print}
             data-testid="print-report"
             className="flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-800"
           >

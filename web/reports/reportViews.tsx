@@ -135,7 +135,7 @@ export function StatementView({ currency, customerId, companyName }: { currency:
         <thead>
           <tr className="bg-slate-100 text-right">
             <th className="p-2">التاريخ</th>
-            <th className="p-2">نوع العملية</th>
+            <th className="p-2 whitespace-nowrap">نوع العملية</th>
             <th className="p-2">الشرح والتفصيل</th>
             <th className="p-2">القيمة المحوّلة ({currency.code})</th>
           </tr>
@@ -151,7 +151,7 @@ export function StatementView({ currency, customerId, companyName }: { currency:
           {statement.entries.map((entry, index) => (
             <tr key={index} className="border-b border-slate-200">
               <td className="p-2 whitespace-nowrap">{formatDate(entry.date)}</td>
-              <td className="p-2">{entry.kind === 'obligation' ? 'إنشاء مستحق/فاتورة' : 'استلام دفعة مقبوضة'}</td>
+              <td className="p-2 whitespace-nowrap">{entry.kind === 'obligation' ? 'إنشاء مستحق/فاتورة' : 'استلام دفعة مقبوضة'}</td>
               <td className="p-2">{entry.text}</td>
               <td className="p-2">
                 <Amount>{`${entry.kind === 'obligation' ? '+ ' : '- '}${money(entry.amount)}`}</Amount>
@@ -260,7 +260,9 @@ export function AgingView({ currency }: { currency: ReportCurrency }) {
                     <Amount>{money(row.converted)}</Amount>
                   </td>
                   <td className="p-2">
-                    <span className={`rounded-full border px-2 py-0.5 text-xs font-bold ${BUCKETS[row.bucket][1]}`}>{BUCKETS[row.bucket][0]}</span>
+                    <span className={`inline-block whitespace-nowrap rounded-full border px-2 py-0.5 text-xs font-bold ${BUCKETS[row.bucket][1]}`}>
+                      {BUCKETS[row.bucket][0]}
+                    </span>
                   </td>
                 </tr>
               ))}
