@@ -58,24 +58,40 @@ export const LAYOUT_FAULTS = `
   return faults;`;
 
 /**
- * Focuses every control of the page in turn, as Tab would, and answers those
- * after which the window had moved (put back each time), as texts.
+ * Focuses every control of the page in turn, as Tab would, each for a frame,
+ * and answers those after which the window had moved, as texts. The body of an
+ * async script (`runAsync`): the web view scrolls to a focused control in its
+ * next frame, and the page puts the window back when it sees it scrolled, so
+ * the scroll is caught as it happens, before that listener runs.
  */
 export const FOCUS_MOVES_WINDOW = `
   const moved = [];
   const root = document.scrollingElement || document.documentElement;
+  let seen = null;
+  const record = () => {
+    if (scrollX !== 0 || scrollY !== 0) seen = scrollX + ',' + scrollY;
+  };
+  window.addEventListener('scroll', record, true);
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const before = document.activeElement;
-  const controls = document.querySelectorAll('button, a[href], input:not([type="hidden"]), select, textarea, [tabindex]:not([tabindex="-1"])');
-  for (const e of controls) {
-    if (e.disabled) continue;
-    e.focus();
-    if (scrollX !== 0 || scrollY !== 0 || root.scrollTop !== 0 || root.scrollLeft !== 0) {
-      moved.push((e.getAttribute('data-testid') || e.tagName.toLowerCase() + ' "' + (e.innerText || e.placeholder || '').trim().slice(0, 30) + '"') + ' moved the window to ' + scrollX + ',' + scrollY);
-      window.scrollTo(0, 0);
-      root.scrollTop = 0;
-      root.scrollLeft = 0;
+  try {
+    const controls = document.querySelectorAll('button, a[href], input:not([type="hidden"]), select, textarea, [tabindex]:not([tabindex="-1"])');
+    for (const e of controls) {
+      if (e.disabled) continue;
+      seen = null;
+      e.focus();
+      await frame();
+      record();
+      if (seen) {
+        moved.push((e.getAttribute('data-testid') || e.tagName.toLowerCase() + ' "' + (e.innerText || e.placeholder || '').trim().slice(0, 30) + '"') + ' moved the window to ' + seen);
+        window.scrollTo(0, 0);
+        root.scrollTop = 0;
+        root.scrollLeft = 0;
+      }
+      e.blur();
     }
-    e.blur();
+  } finally {
+    window.removeEventListener('scroll', record, true);
+    if (before && before.focus) before.focus();
   }
-  if (before && before.focus) before.focus();
   return moved;`;

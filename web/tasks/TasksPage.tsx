@@ -422,7 +422,7 @@ function TaskTable(props: {
                 <td className="px-3 py-2">{task.assignedEmployeeName || '---'}</td>
                 <td className="px-3 py-2">{formatDate(task.dueDate)}</td>
                 <td className="px-3 py-2">
-                  <span className={`rounded-full px-2 py-0.5 text-[11px] font-bold ${CHIP[chip.tone]}`}>{chip.label}</span>
+                  <span className={`whitespace-nowrap rounded-full px-2 py-0.5 text-[11px] font-bold ${CHIP[chip.tone]}`}>{chip.label}</span>
                 </td>
                 <td className="px-3 py-2">{stageWord(task.status)}</td>
                 <td className="px-3 py-2">

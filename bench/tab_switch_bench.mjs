@@ -1,0 +1,61 @@
+// Click-to-drawn time of every tab in the real program: from the click on the
+// tab's sidebar entry to the frame after its page is in place, timed on the
+// page's clock, tab after tab, for a few rounds. Prints each tab's median and
+// worst time; with --target-ms, exits 1 when a median misses it.
+//   node tab_switch_bench.mjs --binary <zelvora built with automation> --work <folder> --label <text> [--rounds N] [--target-ms T]
+import { logInAsOwner } from '../tests/desktop/pageActions.mjs';
+import { commandLineOptions, eventually, startProgramSession, wrappedProgram } from '../tests/desktop/webdriver.mjs';
+
+const options = commandLineOptions();
+const rounds = Number(options.rounds ?? 5);
+const target = options['target-ms'] === undefined ? null : Number(options['target-ms']);
+const program = wrappedProgram(options.work, options.binary);
+const TABS = ['dashboard', 'customers', 'tasks', 'services', 'customer-services', 'finance', 'communications', 'reports', 'settings'];
+
+// Runs in the page: one click, then the frame after the page is there.
+const SWITCH = `
+  const [tab] = args;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const entry = document.querySelector('[data-testid="nav-sidebar"] [data-tab-id="' + tab + '"]');
+  const start = performance.now();
+  entry.click();
+  await frame();
+  while (!document.querySelector('[data-page="' + tab + '"]')) await frame();
+  return performance.now() - start;`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const driver = await startProgramSession(program.script, { env: { ...process.env, ...program.env }, stdio: 'ignore' });
+let failed = false;
+try {
+  await logInAsOwner(driver);
+  // The first-login tour is marked as seen, and the page starts again without it.
+  await driver.runAsync("await window.appStorage.setSetting('onboarding_done', '1'); location.reload(); return true;");
+  await logInAsOwner(driver);
+  const customers = await driver.runAsync("return (await window.appStorage.getAll('customers')).length;");
+  // Each tab once before timing: the first visit of a page loads its code and fonts.
+  for (const tab of [...TABS.slice(1), TABS[0]]) await driver.runAsync(SWITCH, tab);
+  const times = Object.fromEntries(TABS.map((tab) => [tab, []]));
+  for (let round = 0; round < rounds; round += 1) {
+    for (const tab of [...TABS.slice(1), TABS[0]]) {
+      const answer = await driver.runAsync(SWITCH, tab);
+      if (answer.error) throw new Error(`${tab}: ${answer.error}`);
+      times[tab].push(answer.value);
+      // The page settles (its own reads, a scan) before the next click.
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+  }
+  console.log(`${options.label} (${customers.value} customers), ${rounds} rounds:`);
+  for (const tab of TABS) {
+    const ms = median(times[tab]);
+    const ok = target === null || ms < target;
+    failed ||= !ok;
+    console.log(`  ${tab.padEnd(18)} median ${ms.toFixed(0).padStart(5)} ms  worst ${Math.max(...times[tab]).toFixed(0).padStart(5)} ms` +
+      (target === null ? '' : `  (target < ${target} ms) ${ok ? 'ok' : 'MISSED'}`));
+  }
+  await driver.run("window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}); return true;");
+  await eventually('the program to end', () => program.exitStatus() !== null, 30000, 100).catch(() => {});
+} finally {
+  await driver.quit();
+}
+process.exit(failed ? 1 : 0);
