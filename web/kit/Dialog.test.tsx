@@ -140,6 +140,30 @@ describe('a dialog and the keyboard', () => {
   });
 });
 
+describe('a dialog of two steps', () => {
+  it('moves the focus to the next step\'s field when the button that held it goes away', () => {
+    function Steps() {
+      const [step, setStep] = useState(1);
+      return (
+        <Dialog title="خطوتان" testId="steps" onClose={() => {}}>
+          {step === 1 ? (
+            <button type="button" onClick={() => setStep(2)}>
+              متابعة
+            </button>
+          ) : (
+            <TextInput aria-label="الكلمة" />
+          )}
+        </Dialog>
+      );
+    }
+    render(<Steps />);
+    const next = screen.getByRole('button', { name: 'متابعة' });
+    expect(active()).toBe(next);
+    fireEvent.click(next);
+    expect(active()).toBe(screen.getByLabelText('الكلمة'));
+  });
+});
+
 describe('a confirmation', () => {
   function Confirm({ onConfirm }: { onConfirm: () => void }) {
     const [typed, setTyped] = useState('');

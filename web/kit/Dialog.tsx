@@ -3,7 +3,7 @@
 // when asked, the closing "×". Both follow the keyboard rules of dialogFocus.
 import { motion } from 'motion/react';
 import { useId, useLayoutEffect, useRef, type ReactNode } from 'react';
-import { openDialog } from './dialogFocus';
+import { keepFocusInside, openDialog } from './dialogFocus';
 
 export interface DialogFrameProps {
   /** The accessible name, when no visible title names the box. */
@@ -37,6 +37,9 @@ export function DialogFrame(props: DialogFrameProps) {
     if (!latest.current.busy) latest.current.onClose?.();
   };
   useLayoutEffect(() => (box.current ? openDialog(box.current, () => close()) : undefined), []);
+  useLayoutEffect(() => {
+    if (box.current) keepFocusInside(box.current);
+  });
   const onDismiss = closeOnBackdrop ? close : undefined;
   const boxProps = {
     ref: box,

@@ -114,3 +114,15 @@ export function openDialog(box: HTMLElement, onEscape: () => void): () => void {
     else if (below && !below.box.contains(doc.activeElement)) firstFocus(below.box).focus();
   };
 }
+
+/**
+ * After the top dialog redraws: when the control holding the focus went away
+ * (a step replaced by the next), the focus moves to the dialog's first field
+ * rather than falling behind it.
+ */
+export function keepFocusInside(box: HTMLElement): void {
+  const dialog = top();
+  if (!dialog || dialog.box !== box) return;
+  const active = box.ownerDocument.activeElement;
+  if (!active || active === box.ownerDocument.body) firstFocus(box).focus();
+}

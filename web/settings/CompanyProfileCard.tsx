@@ -3,7 +3,7 @@ import { Building2, PlayCircle } from 'lucide-react';
 import { useState } from 'react';
 import type { StorageAdapter } from '../data/storage/adapter';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_DARK, BUTTON_QUIET, TextInput } from '../kit';
+import { BUTTON_DARK, BUTTON_QUIET, Field, TextInput } from '../kit';
 import { Card } from './Card';
 
 export interface CompanyProfile {
@@ -54,10 +54,9 @@ export function CompanyProfileCard({ storage, profile, onChange, onOpenOnboardin
       <p className="mb-3 text-xs text-slate-500">يظهر اسم المنشأة في شاشة الافتتاح والتقارير الطباعية.</p>
       <div className="flex flex-col gap-3">
         {FIELDS.map((field) => (
-          <label key={field.key} className="block text-sm font-bold text-slate-700">
-            {field.label}
+          <Field key={field.key} label={field.label}>
             <TextInput
-              className={`mt-1 font-normal ${field.mono ? 'font-mono' : ''}`}
+              className={field.mono ? 'font-mono' : ''}
               type="text"
               data-testid={`profile-${field.key}`}
               value={profile[field.key]}
@@ -65,7 +64,7 @@ export function CompanyProfileCard({ storage, profile, onChange, onOpenOnboardin
               onChange={(event) => onChange({ ...profile, [field.key]: event.target.value })}
               dir={field.mono ? 'ltr' : undefined}
             />
-          </label>
+          </Field>
         ))}
       </div>
       <div className="mt-auto flex flex-col gap-2 pt-4">

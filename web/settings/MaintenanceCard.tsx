@@ -250,7 +250,7 @@ function ResetDialog({ onClose }: { onClose: () => void }) {
 
   if (step === 1) {
     return (
-      <Dialog title="تصفير قاعدة البيانات" testId="reset-dialog" tone="danger">
+      <Dialog title="تصفير قاعدة البيانات" testId="reset-dialog" tone="danger" onClose={onClose}>
         <p className="text-sm leading-7 text-slate-600">هذا الإجراء يعيد التطبيق إلى وضع المصنع النظيف. راجع القائمتين بعناية قبل المتابعة:</p>
         <div className="mt-3 grid grid-cols-2 gap-3 text-xs leading-6">
           <div className="rounded-2xl border border-red-200 bg-red-50 p-3 text-red-900">
@@ -283,7 +283,7 @@ function ResetDialog({ onClose }: { onClose: () => void }) {
   }
 
   return (
-    <Dialog title="تصفير قاعدة البيانات — التأكيد النهائي" testId="reset-dialog" tone="danger">
+    <Dialog title="تصفير قاعدة البيانات — التأكيد النهائي" testId="reset-dialog" tone="danger" busy={running} onClose={onClose}>
       <p className="flex gap-2 text-sm leading-7 text-slate-600">
         <ShieldAlert className="mt-1 h-5 w-5 shrink-0 text-red-600" aria-hidden />
         <span>
