@@ -10,6 +10,8 @@ import {
   newCustomField,
   parseOptions,
   withFieldType,
+  definitionFormProblems,
+  definitionFormRefusal,
 } from './catalogueRules';
 
 const field = (name: string, extra: Partial<CustomFieldDefinition> = {}): CustomFieldDefinition => ({
@@ -72,6 +74,10 @@ describe('the builder', () => {
     ['ذهبي,', ['ذهبي']],
     ['ذهبي, ,  ,فضي', ['ذهبي', 'فضي']],
     ['', []],
+    // As an Arabic keyboard types the comma, alone or mixed with the Latin one.
+    ['ذهبي، فضي ،برونزي', ['ذهبي', 'فضي', 'برونزي']],
+    ['ذهبي، فضي, برونزي،', ['ذهبي', 'فضي', 'برونزي']],
+    ['ذهبي،،  ،فضي', ['ذهبي', 'فضي']],
   ])('options %j → %j', (text, options) => {
     expect(parseOptions(text)).toEqual(options);
   });
@@ -118,4 +124,16 @@ test('a definition sold once, even suspended, cannot be deleted', () => {
     'لا يمكن حذف خدمة "استضافة" من الكتالوج — مرتبطة بـ 1 اشتراك جارٍ. عطّل التعريف أو احذف الاشتراكات أولاً.',
   );
   expect(definitionDeletionRefusal(definition, services.slice(1))).toBe('');
+});
+
+describe('the definition form', () => {
+  const form = { code: 'SRV-1', name: 'استضافة', categoryId: 'cat-1', defaultDurationValue: 1, customFields: [field('domain')] };
+  test('each problem stands beside its field; the toast names the first in the form\'s order', () => {
+    expect(definitionFormRefusal(form)).toBe('');
+    const broken = { code: ' ', name: '', categoryId: '', defaultDurationValue: 0, customFields: [field('')] };
+    const problems = definitionFormProblems(broken);
+    expect(Object.keys(problems).filter((key) => problems[key as keyof typeof problems])).toEqual(['code', 'name', 'categoryId', 'defaultDurationValue', 'customFields']);
+    expect(definitionFormRefusal(broken)).toBe(problems.name);
+    expect(definitionFormRefusal({ ...form, defaultDurationValue: 1.5 })).toBe('المدة الافتراضية يجب أن تكون عدداً صحيحاً لا يقل عن 1.');
+  });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EMPTY_CUSTOMER_FORM, formFromCustomer, newCustomerCode, validateCustomerForm } from './customerForm';
+import { EMPTY_CUSTOMER_FORM, customerFormProblems, formFromCustomer, newCustomerCode, validateCustomerForm } from './customerForm';
 
 const valid = { ...EMPTY_CUSTOMER_FORM, name: 'شركة الياسمين', mobile: '0944123456' };
 
@@ -38,5 +38,16 @@ describe('newCustomerCode', () => {
     expect(newCustomerCode(taken, () => 'CUST-100')).toBe('CUST-999');
     const full = [...taken, { customerCode: 'CUST-999' }];
     expect(full.some((c) => c.customerCode === newCustomerCode(full))).toBe(false);
+  });
+});
+
+describe('customerFormProblems', () => {
+  it('puts the first failed rule of each field beside that field', () => {
+    expect(customerFormProblems(valid)).toEqual({});
+    expect(customerFormProblems({ ...valid, name: '', mobile: '1', email: 'a@b' })).toEqual({
+      name: 'الاسم يجب أن يكون 3 حروف على الأقل',
+      mobile: 'رقم الموبايل إجباري وصحيح',
+      email: 'البريد الإلكتروني المدخل غير صحيح',
+    });
   });
 });
