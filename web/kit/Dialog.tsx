@@ -2,7 +2,7 @@
 // is the bare box (panels draw their own heading); `Dialog` adds the title and,
 // when asked, the closing "×". Both follow the keyboard rules of dialogFocus.
 import { motion } from 'motion/react';
-import { useId, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useId, useLayoutEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { keepFocusInside, openDialog } from './dialogFocus';
 
 export interface DialogFrameProps {
@@ -28,18 +28,28 @@ export interface DialogFrameProps {
   children: ReactNode;
 }
 
-export function DialogFrame(props: DialogFrameProps) {
-  const { label, labelledBy, testId, layer = 'z-[60]', backdrop = 'bg-slate-950/60', boxClass, closeOnBackdrop = false, animated = false, children } = props;
-  const box = useRef<HTMLDivElement>(null);
-  const latest = useRef(props);
-  latest.current = props;
-  const close = () => {
-    if (!latest.current.busy) latest.current.onClose?.();
-  };
-  useLayoutEffect(() => (box.current ? openDialog(box.current, () => close()) : undefined), []);
+/**
+ * The keyboard rules of a dialog for the box in `box`, from its first drawing
+ * to its last: focus in, Tab kept inside, Escape calling `onEscape`, focus back
+ * to the opener. Boxes drawn without `DialogFrame` (a full-window panel) use it
+ * directly.
+ */
+export function useDialogKeys(box: RefObject<HTMLElement | null>, onEscape: () => void) {
+  const latest = useRef(onEscape);
+  latest.current = onEscape;
+  useLayoutEffect(() => (box.current ? openDialog(box.current, () => latest.current()) : undefined), []);
   useLayoutEffect(() => {
     if (box.current) keepFocusInside(box.current);
   });
+}
+
+export function DialogFrame(props: DialogFrameProps) {
+  const { label, labelledBy, testId, layer = 'z-[60]', backdrop = 'bg-slate-950/60', boxClass, closeOnBackdrop = false, animated = false, children } = props;
+  const box = useRef<HTMLDivElement>(null);
+  const close = () => {
+    if (!props.busy) props.onClose?.();
+  };
+  useDialogKeys(box, close);
   const onDismiss = closeOnBackdrop ? close : undefined;
   const boxProps = {
     ref: box,

@@ -2,7 +2,7 @@
 export { FormButtons, Pager } from './Buttons';
 export { ConfirmDialog, TypedWordField, isTypedWord, type ConfirmDialogProps } from './Confirm';
 export { DatePicker, type DatePickerProps } from './DatePicker';
-export { CloseButton, Dialog, DialogFrame, type DialogFrameProps, type DialogProps } from './Dialog';
+export { CloseButton, Dialog, DialogFrame, useDialogKeys, type DialogFrameProps, type DialogProps } from './Dialog';
 export { EmptyState } from './EmptyState';
 export { Field, Form, NumberInput, OptionSelect, Select, TextArea, TextInput, TriStateCheckbox } from './Field';
 export { PageHeading } from './PageHeading';

@@ -6,6 +6,7 @@ import { AnimatePresence, motion } from 'motion/react';
 import { useRef, useState } from 'react';
 import { appStorage } from '../../data/storage/appStorage';
 import type { StorageAdapter } from '../../data/storage/adapter';
+import { useDialogKeys } from '../../kit';
 
 export const SETTING_ONBOARDING_DONE = 'onboarding_done';
 
@@ -68,10 +69,18 @@ function Tour({ onClose, storage }: { onClose: () => void; storage: Pick<Storage
   };
 
   const button = 'rounded-xl px-5 py-2.5 text-sm font-bold transition disabled:opacity-50';
+  // A modal like any dialog: the keys stay in it, and Escape skips the tour.
+  const box = useRef<HTMLDivElement>(null);
+  useDialogKeys(box, () => void finish());
 
   return (
     <div
-      className="fixed inset-0 z-40 flex select-none items-center justify-center overflow-y-auto bg-gradient-to-br from-slate-950 via-slate-900 to-indigo-950 p-4 text-white print:hidden"
+      ref={box}
+      role="dialog"
+      aria-modal="true"
+      aria-label="الجولة التعريفية"
+      tabIndex={-1}
+      className="fixed inset-0 z-40 outline-none flex select-none items-center justify-center overflow-y-auto bg-gradient-to-br from-slate-950 via-slate-900 to-indigo-950 p-4 text-white print:hidden"
       dir="rtl"
       data-testid="onboarding-tour"
     >
