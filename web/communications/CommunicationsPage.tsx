@@ -2,13 +2,16 @@
 // (logged and archived together), skip it, bring it back, or resend a logged
 // message.
 import { RefreshCw } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useApp } from '../data/store/useApp';
 import type { CommunicationLog, NotificationInstance } from '../data/types';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { openExternal } from '../shell/helpers/external';
 import { useToast } from '../data/toast/toastContext';
+import { indexBy } from '../data/rules/indexes';
+import { ListFooter, pageOf } from '../kit';
+import { INBOX_PAGE_SIZE, notificationCustomerName, splitNotifications } from './inboxRules';
 import { ArchivePanel, InboxPanel, LogPanel } from './panels';
 import { resentLog, sentMessageChanges } from './messageRecords';
 import * as T from './texts';
@@ -47,13 +50,16 @@ export function CommunicationsPage() {
   }, [triggerNotificationScan]);
 
   const context: MessageContext = app;
-  const inbox = useMemo(() => app.notificationInstances.filter((n) => n.status === 'new'), [app.notificationInstances]);
-  const archived = useMemo(
-    () => app.notificationInstances.filter((n) => n.status === 'completed' || n.status === 'cancelled'),
-    [app.notificationInstances],
-  );
-  const customerName = (customerId: string | null | undefined) => app.customers.find((c) => c.id === customerId)?.name || '---';
-  const nameOfNotification = (n: NotificationInstance) => customerName(notificationCustomerId(n, context));
+  // Counts are over the whole lists; only a page of each is drawn.
+  const { inbox, archived } = splitNotifications(app.notificationInstances);
+  const [pages, setPages] = useState<Record<InnerTab, number>>({ inbox: 1, archive: 1, logs: 1 });
+  const showPage = (list: InnerTab) => (page: number) => setPages((now) => ({ ...now, [list]: page }));
+  const inboxPage = pageOf(inbox, pages.inbox, INBOX_PAGE_SIZE);
+  const archivePage = pageOf(archived, pages.archive, INBOX_PAGE_SIZE);
+  const logsPage = pageOf(app.communicationLogs, pages.logs, INBOX_PAGE_SIZE);
+  const customerOf = (customerId: string | null | undefined) => (customerId ? indexBy(app.customers, 'id').get(customerId) : undefined);
+  const customerName = (customerId: string | null | undefined) => customerOf(customerId)?.name || '---';
+  const nameOfNotification = (n: NotificationInstance) => notificationCustomerName(n, context);
 
   function switchTab(next: InnerTab) {
     setTab(next);
@@ -66,7 +72,7 @@ export function CommunicationsPage() {
     const customerId = notificationCustomerId(notification, context);
     const template: WhatsAppTemplateId = notification.entityType === 'customer_service' ? 'service_expiry' : 'invoice_reminder';
     setSelected(notification);
-    setRecipient(recipientNumber(app.customers.find((c) => c.id === customerId)));
+    setRecipient(recipientNumber(customerOf(customerId)));
     setTemplateId(template);
     // A debt settled since asks for nothing: no message is composed for it.
     setMessage(reminderOwesNothing(notification, context) ? '' : fillWhatsAppTemplate(template, notification, context));
@@ -132,7 +138,7 @@ export function CommunicationsPage() {
   function selectLog(log: CommunicationLog) {
     setSelectedLog(log);
     setResendText(log.message);
-    setResendNumber(recipientNumber(app.customers.find((c) => c.id === log.customerId)));
+    setResendNumber(recipientNumber(customerOf(log.customerId)));
   }
 
   async function resend() {
@@ -201,7 +207,8 @@ export function CommunicationsPage() {
 
       {tab === 'inbox' && (
         <InboxPanel
-          notifications={inbox}
+          notifications={inboxPage.rows}
+          pager={<ListFooter window={inboxPage} noun="تنبيه" onPage={showPage('inbox')} testId="inbox-footer" />}
           customerNameOf={nameOfNotification}
           selected={selected}
           onSelect={select}
@@ -219,11 +226,15 @@ export function CommunicationsPage() {
         />
       )}
       {tab === 'archive' && (
-        <ArchivePanel notifications={archived} customerNameOf={nameOfNotification} reopening={reopening} onReopen={(n) => void reopen(n)} />
+        <ArchivePanel
+          notifications={archivePage.rows}
+          pager={<ListFooter window={archivePage} noun="تنبيه" onPage={showPage('archive')} testId="archive-footer" />}
+          customerNameOf={nameOfNotification} reopening={reopening} onReopen={(n) => void reopen(n)} />
       )}
       {tab === 'logs' && (
         <LogPanel
-          logs={app.communicationLogs}
+          logs={logsPage.rows}
+          pager={<ListFooter window={logsPage} noun="رسالة" onPage={showPage('logs')} testId="logs-footer" />}
           customerName={customerName}
           selected={selectedLog}
           onSelect={selectLog}

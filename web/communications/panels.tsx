@@ -1,6 +1,7 @@
 // The three inner tabs of the communications page: pending reminders with the
 // composer, archived reminders, and the log of messages with resending.
 import { Send } from 'lucide-react';
+import type { ReactNode } from 'react';
 import { formatDate } from '../data/rules';
 import type { CommunicationLog, NotificationInstance } from '../data/types';
 import { EmptyState, Field, Select, TextArea, TextInput } from '../kit';
@@ -13,7 +14,10 @@ function Empty({ text }: { text: string }) {
 }
 
 interface InboxProps {
-  notifications: NotificationInstance[];
+  /** The page of reminders drawn. */
+  notifications: readonly NotificationInstance[];
+  /** Under the list: which page, and the pager. */
+  pager?: ReactNode;
   customerNameOf: (n: NotificationInstance) => string;
   selected: NotificationInstance | null;
   onSelect: (n: NotificationInstance) => void;
@@ -76,6 +80,7 @@ export function InboxPanel(props: InboxProps) {
             </li>
           ))}
         </ul>
+        {props.pager && <div className="mt-2">{props.pager}</div>}
       </div>
       <div className="rounded-2xl border border-slate-200 bg-white p-5" data-testid="composer">
         {!selected ? (
@@ -125,13 +130,14 @@ export function InboxPanel(props: InboxProps) {
 }
 
 interface ArchiveProps {
-  notifications: NotificationInstance[];
+  notifications: readonly NotificationInstance[];
+  pager?: ReactNode;
   customerNameOf: (n: NotificationInstance) => string;
   reopening: string | null;
   onReopen: (n: NotificationInstance) => void;
 }
 
-export function ArchivePanel({ notifications, customerNameOf, reopening, onReopen }: ArchiveProps) {
+export function ArchivePanel({ notifications, pager, customerNameOf, reopening, onReopen }: ArchiveProps) {
   return (
     <div className="rounded-2xl border border-slate-200 bg-white p-5">
       <h2 className="text-lg font-black text-slate-900">التنبيهات المؤرشفة (المُرسلة أو المتجاوَزَة)</h2>
@@ -162,12 +168,14 @@ export function ArchivePanel({ notifications, customerNameOf, reopening, onReope
           </li>
         ))}
       </ul>
+      {pager && <div className="mt-2">{pager}</div>}
     </div>
   );
 }
 
 interface LogProps {
-  logs: CommunicationLog[];
+  logs: readonly CommunicationLog[];
+  pager?: ReactNode;
   customerName: (id: string | null | undefined) => string;
   selected: CommunicationLog | null;
   onSelect: (log: CommunicationLog) => void;
@@ -212,6 +220,7 @@ export function LogPanel(props: LogProps) {
             </tbody>
           </table>
         )}
+        {props.pager && <div className="border-t border-slate-100 p-3">{props.pager}</div>}
       </div>
       <div className="rounded-2xl border border-slate-200 bg-white p-5">
         {!selected ? (

@@ -2,6 +2,7 @@
 // text filled in for it, the recipient's digits and the click-to-chat link.
 import { formatAmountInSyp, formatDate, obligationRemaining, type CurrencyList } from '../data/rules';
 import type { Customer, CustomerService, FinancialObligation, NotificationInstance, PaymentAllocation } from '../data/types';
+import { indexBy } from '../data/rules/indexes';
 import { normalizePhoneKey, phoneDigits } from '../data/rules/phoneKey';
 import { obligationOwes } from '../data/rules/reminderUpkeep';
 
@@ -74,20 +75,20 @@ type Notification = Pick<NotificationInstance, 'entityType' | 'entityId' | 'enti
 export function notificationCustomerId(notification: Notification, context: MessageContext): string {
   const source =
     notification.entityType === 'customer_service'
-      ? context.customerServices.find((s) => s.id === notification.entityId)
-      : context.financialObligations.find((o) => o.id === notification.entityId);
+      ? indexBy(context.customerServices, 'id').get(notification.entityId)
+      : indexBy(context.financialObligations, 'id').get(notification.entityId);
   return source?.customerId ?? '';
 }
 
 export function notificationCustomer(notification: Notification, context: MessageContext) {
   const id = notificationCustomerId(notification, context);
-  return id === '' ? undefined : context.customers.find((c) => c.id === id);
+  return id === '' ? undefined : indexBy(context.customers, 'id').get(id);
 }
 
 /** What a payment reminder asks for: what is still owed, in SYP and in its own currency. */
 export function notificationAmountText(notification: Notification, context: MessageContext): string {
   if (notification.entityType === 'customer_service') return TEXT_AMOUNT_UNKNOWN;
-  const obligation = context.financialObligations.find((o) => o.id === notification.entityId);
+  const obligation = indexBy(context.financialObligations, 'id').get(notification.entityId);
   if (!obligation) return TEXT_AMOUNT_UNKNOWN;
   const owed = obligationRemaining(obligation, context.paymentAllocations);
   return formatAmountInSyp(owed, obligation.currencyCode, context.currencies, obligation.exchangeRate);
@@ -99,7 +100,7 @@ export function notificationAmountText(notification: Notification, context: Mess
  */
 export function reminderOwesNothing(notification: Notification, context: MessageContext): boolean {
   if (notification.entityType !== 'financial_obligation') return false;
-  const obligation = context.financialObligations.find((o) => o.id === notification.entityId);
+  const obligation = indexBy(context.financialObligations, 'id').get(notification.entityId);
   return !!obligation && !obligationOwes(obligation, context.paymentAllocations);
 }
 

@@ -3,6 +3,7 @@
 // permanent deletion and the contacts import.
 import { Plus, Search, Trash2, Upload, UserCheck, UserX, ListChecks } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { countsBy, indexBy } from '../data/rules/indexes';
 import { newId, nextIdTime } from '../data/ids';
 import { computeCustomerBalances, formatAmountInSyp, nowIso } from '../data/rules';
 import type { CustomerLinkCounts } from '../data/store/appContext';
@@ -40,7 +41,7 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
   const [importFormat, setImportFormat] = useState<ContactsFormat>('vcard');
 
   const role = currentUser.role;
-  const profile = profileId ? (customers.find((c) => c.id === profileId) ?? null) : null;
+  const profile = profileId ? (indexBy(customers, 'id').get(profileId) ?? null) : null;
   const profileRef = useRef(profileId);
   profileRef.current = profileId;
 
@@ -353,7 +354,7 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
 function CustomerCard({ customer, onOpen }: { customer: Customer; onOpen: () => void }) {
   const store = useApp();
   const balances = computeCustomerBalances(customer.id, store.financialObligations, store.paymentsReceived, store.paymentAllocations);
-  const contracts = store.customerServices.filter((s) => s.customerId === customer.id).length;
+  const contracts = countsBy(store.customerServices, 'customerId').get(customer.id) ?? 0;
   return (
     <button
       type="button"

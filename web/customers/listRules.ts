@@ -1,5 +1,6 @@
 // Which customers a list page shows, and the texts built from link counts.
 import type { CustomerLinkCounts } from '../data/store/appContext';
+import { kept } from '../data/rules/indexes';
 import type { Customer } from '../data/types';
 
 export const PAGE_SIZE = 100;
@@ -10,15 +11,14 @@ const lower = (value: unknown) => (typeof value === 'string' ? value.toLowerCase
 /** The customers of a tab matching the search (lower-cased, not trimmed), in store order. */
 export function filterCustomers(customers: readonly Customer[], tab: ListTab, search: string): Customer[] {
   const needle = search.toLowerCase();
-  return customers.filter((customer) => {
+  // The lower-cased texts are made once per list, not on every keystroke.
+  const texts = kept(customers, 'customer-search', () =>
+    customers.map((customer) => [lower(customer.name), lower(customer.customerCode), typeof customer.mobile === 'string' ? customer.mobile : '', lower(customer.email)]),
+  );
+  return customers.filter((customer, i) => {
     if ((customer.status === 'archived') !== (tab === 'archived')) return false;
     if (!needle) return true;
-    return (
-      lower(customer.name).includes(needle) ||
-      lower(customer.customerCode).includes(needle) ||
-      (typeof customer.mobile === 'string' && customer.mobile.includes(needle)) ||
-      lower(customer.email).includes(needle)
-    );
+    return texts[i]!.some((text) => text.includes(needle));
   });
 }
 

@@ -14,6 +14,7 @@ import type {
   PaymentMade,
   PaymentReceived,
 } from '../data/types';
+import { indexBy } from '../data/rules/indexes';
 import { obligationStanding, payableLeft, payablePaid, paymentUnallocated } from './financeRules';
 import {
   T,
@@ -71,7 +72,7 @@ function Money({ text }: { text: string }) {
 }
 
 function nameOf(customers: readonly Customer[], id: string): string {
-  return customers.find((c) => c.id === id)?.name ?? T.missing;
+  return indexBy(customers, 'id').get(id)?.name ?? T.missing;
 }
 
 const CHIP_LOOK: Record<string, string> = {
@@ -275,7 +276,7 @@ export function CashOutList({
           <td className={`${TD} text-xs text-slate-500`} dir="ltr">
             {m.id}
           </td>
-          <td className={TD}>{payables.find((p) => p.id === m.payableId)?.description ?? T.missing}</td>
+          <td className={TD}>{indexBy(payables, 'id').get(m.payableId)?.description ?? T.missing}</td>
           <td className={MONEY}>
             <Money text={formatAmountInSyp(m.amountMinor, m.currencyCode, currencies, m.exchangeRate)} />
           </td>

@@ -9,11 +9,13 @@ import { ID_PREFIX, newId } from '../data/ids';
 import { allocatedToObligation, obligationRemaining } from '../data/rules/allocation';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { nowIso, todayUtc } from '../data/rules/dates';
+import { indexBy } from '../data/rules/indexes';
 import { precisionOf } from '../data/rules/money';
 import { appStorage } from '../data/storage/appStorage';
 import type { EntityChange } from '../data/store/appContext';
 import { useApp } from '../data/store/useApp';
-import type { CompanyPayable, FinancialObligation, PaymentAllocation, PaymentMade } from '../data/types';
+import type { CompanyPayable, FinancialObligation, PaymentAllocation, PaymentMade, PaymentReceived } from '../data/types';
+import { ListFooter, pageOf } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
@@ -29,6 +31,7 @@ import {
 import { CashInList, CashOutList, PayablesList, ReceivablesList } from './FinanceLists';
 import {
   ALL_CURRENCIES,
+  FINANCE_PAGE_SIZE,
   inCurrency,
   majorAmountText,
   notesAfterWaiver,
@@ -62,6 +65,8 @@ export function FinancePage() {
 
   const [list, setList] = useState<FinanceList>('receivables');
   const [filter, setFilter] = useState(ALL_CURRENCIES);
+  // Each list is drawn a page at a time; another list or currency starts at its first page.
+  const [page, setPage] = useState(1);
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState<PayableFormTexts>(EMPTY_PAYABLE_FORM);
   const [savingPayable, setSavingPayable] = useState(false);
@@ -89,7 +94,7 @@ export function FinancePage() {
   }
 
   const money = (minor: number, code: string, rate?: number | null) => formatAmountInSyp(minor, code, currencies, rate);
-  const customerName = (id: string) => customers.find((c) => c.id === id)?.name ?? T.missing;
+  const customerName = (id: string) => indexBy(customers, 'id').get(id)?.name ?? T.missing;
 
   // ------------------------------------------------------------- payables
 
@@ -299,6 +304,13 @@ export function FinancePage() {
   // ---------------------------------------------------------------- view
 
   const activeCurrencies = currencies.filter((c) => c.active);
+  const listRows: Record<FinanceList, readonly { currencyCode: string }[]> = {
+    receivables: financialObligations,
+    cash_in: paymentsReceived,
+    payables: companyPayables,
+    cash_out: paymentsMade,
+  };
+  const shown = pageOf(inCurrency(listRows[list], filter), page, FINANCE_PAGE_SIZE);
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="finance-page" dir="rtl">
       <div className="flex flex-wrap items-start justify-between gap-4 rounded-2xl border border-slate-200 bg-white p-5">
@@ -317,7 +329,10 @@ export function FinancePage() {
             data-testid="currency-filter"
             className="rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm font-bold text-slate-700"
             value={filter}
-            onChange={(e) => setFilter(e.target.value)}
+            onChange={(e) => {
+              setFilter(e.target.value);
+              setPage(1);
+            }}
           >
             <option value={ALL_CURRENCIES}>{T.allCurrencies}</option>
             {activeCurrencies.map((c) => (
@@ -360,7 +375,10 @@ export function FinancePage() {
             role="tab"
             aria-selected={list === id}
             data-testid={`list-${id}`}
-            onClick={() => setList(id)}
+            onClick={() => {
+              setList(id);
+              setPage(1);
+            }}
             className={`rounded-xl px-4 py-2 text-sm font-bold transition-colors ${
               list === id ? 'bg-slate-900 text-white' : 'border border-slate-200 bg-white text-slate-600 hover:bg-slate-50'
             }`}
@@ -373,7 +391,7 @@ export function FinancePage() {
 
       {list === 'receivables' && (
         <ReceivablesList
-          rows={inCurrency(financialObligations, filter)}
+          rows={shown.rows as readonly FinancialObligation[]}
           customers={customers}
           currencies={currencies}
           allocations={paymentAllocations}
@@ -386,12 +404,13 @@ export function FinancePage() {
         />
       )}
       {list === 'cash_in' && (
-        <CashInList rows={inCurrency(paymentsReceived, filter)} customers={customers} currencies={currencies} allocations={paymentAllocations} />
+        <CashInList rows={shown.rows as readonly PaymentReceived[]} customers={customers} currencies={currencies} allocations={paymentAllocations} />
       )}
       {list === 'payables' && (
-        <PayablesList rows={inCurrency(companyPayables, filter)} currencies={currencies} paymentsMade={paymentsMade} onPay={openPayment} onDelete={askDelete} />
+        <PayablesList rows={shown.rows as readonly CompanyPayable[]} currencies={currencies} paymentsMade={paymentsMade} onPay={openPayment} onDelete={askDelete} />
       )}
-      {list === 'cash_out' && <CashOutList rows={inCurrency(paymentsMade, filter)} currencies={currencies} payables={companyPayables} />}
+      {list === 'cash_out' && <CashOutList rows={shown.rows as readonly PaymentMade[]} currencies={currencies} payables={companyPayables} />}
+      <ListFooter window={shown} noun="حركة" onPage={setPage} testId="finance-footer" />
 
       {formOpen && (
         <PayableForm

@@ -4,6 +4,7 @@
 // texts of a waiver.
 import { allocatedFromPayment, allocatedToObligation, obligationRemaining } from '../data/rules/allocation';
 import { scaledIntegerText } from '../data/rules/exact';
+import { kept, sumsOfAll } from '../data/rules/indexes';
 import { listRateOf, normalizePrecision, parseAmountMinor, precisionOf, type CurrencyList } from '../data/rules/money';
 import { missingRateMessage, rateInForce } from '../data/rules/rates';
 import { T } from './financeTexts';
@@ -24,9 +25,12 @@ export type FinanceList = 'receivables' | 'cash_in' | 'payables' | 'cash_out';
 /** The currency filter's value for every currency. */
 export const ALL_CURRENCIES = 'all';
 
-/** The rows of the filter's currency, or every row for "all"; list order kept. */
+/** Rows drawn at once in each of the four lists. */
+export const FINANCE_PAGE_SIZE = 50;
+
+/** The rows of the filter's currency, or every row for "all"; list order kept (kept with the store's lists). */
 export function inCurrency<T extends { currencyCode: string }>(rows: readonly T[], filter: string): readonly T[] {
-  return filter === ALL_CURRENCIES ? rows : rows.filter((row) => row.currencyCode === filter);
+  return filter === ALL_CURRENCIES ? rows : kept(rows, `currency:${filter}`, () => rows.filter((row) => row.currencyCode === filter));
 }
 
 /** What is still free on a received payment (never below 0). */
@@ -52,11 +56,9 @@ export function obligationStanding(
   return { paid, owed: waived ? 0 : Math.max(0, amount - paid), waived };
 }
 
-/** Sum of the payments made against the payable. */
+/** Sum of the payments made against the payable (per payable, summed once per list the store publishes). */
 export function payablePaid(payableId: string, paymentsMade: readonly Pick<PaymentMade, 'payableId' | 'amountMinor'>[]): number {
-  let paid = 0;
-  for (const made of paymentsMade) if (made.payableId === payableId) paid += Number(made.amountMinor) || 0;
-  return paid;
+  return sumsOfAll(paymentsMade, 'payableId', 'amountMinor').get(payableId) ?? 0;
 }
 
 /** The payable's amount less its payments; 0 or less means closed. */

@@ -5,6 +5,8 @@ export { DatePicker, type DatePickerProps } from './DatePicker';
 export { CloseButton, Dialog, DialogFrame, useDialogKeys, type DialogFrameProps, type DialogProps } from './Dialog';
 export { EmptyState } from './EmptyState';
 export { Field, Form, NumberInput, OptionSelect, Select, TextArea, TextInput, TriStateCheckbox } from './Field';
+export { ListFooter } from './ListFooter';
+export { pageHolding, pageOf, type ListWindow } from './listWindow';
 export { PageHeading } from './PageHeading';
 export * from './styles';
 export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isWebAddress, toLatinDigits, type Problems } from './fieldRules';

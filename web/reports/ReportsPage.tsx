@@ -27,6 +27,13 @@ export function ReportsPage() {
   const [customerId, setCustomerId] = useState(() => app.customers[0]?.id ?? '');
   const [code, setCode] = useState('USD');
   const [companyName, setCompanyName] = useState(DEFAULT_COMPANY_NAME);
+  // Long reports are drawn a page at a time; asking to print draws the whole
+  // report first (until another report or currency is chosen), then prints it.
+  const [whole, setWhole] = useState(false);
+  const [printRequests, setPrintRequests] = useState(0);
+  useEffect(() => {
+    if (printRequests > 0) print();
+  }, [printRequests]);
 
   useEffect(() => {
     let live = true;
@@ -55,6 +62,7 @@ export function ReportsPage() {
 
   function choose(id: ReportId) {
     setReport(id);
+    setWhole(false);
     if (id === 'ledger' && !customerId) setCustomerId(app.customers[0]?.id ?? '');
   }
 
@@ -75,7 +83,10 @@ export function ReportsPage() {
             عملة التقرير:
             <select
               value={code}
-              onChange={(e) => setCode(e.target.value)}
+              onChange={(e) => {
+                setCode(e.target.value);
+                setWhole(false);
+              }}
               data-testid="report-currency"
               className="rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm font-normal text-slate-900"
             >
@@ -88,7 +99,10 @@ export function ReportsPage() {
           </label>
           <button
             type="button"
-            onClick={print}
+            onClick={() => {
+              setWhole(true);
+              setPrintRequests((n) => n + 1);
+            }}
             data-testid="print-report"
             className="flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-800"
           >
@@ -136,7 +150,7 @@ export function ReportsPage() {
         {report === 'p_l' && <ProfitAndLossView currency={currency} />}
         {report === 'ledger' && <StatementView currency={currency} customerId={customerId} companyName={companyName} />}
         {report === 'forecast' && <ForecastView currency={currency} />}
-        {report === 'aging' && <AgingView currency={currency} />}
+        {report === 'aging' && <AgingView currency={currency} all={whole} />}
         <p className="print-footer">{PRINT_FOOTER}</p>
       </div>
     </section>

@@ -8,7 +8,7 @@ import {
   type CurrencyList,
 } from '../data/rules';
 import { billingByService, effectiveEndDate } from '../data/rules/billedUntil';
-import { sumsOfAll } from '../data/rules/indexes';
+import { itemsWith, sumsOfAll } from '../data/rules/indexes';
 import {
   AGING_BUCKETS,
   type AgingBucket,
@@ -112,8 +112,9 @@ export function customerStatement(
   code: string,
   currencies: CurrencyList,
 ): Statement {
-  const obligations = input.financialObligations.filter((o) => o.customerId === customerId && o.status !== 'cancelled');
-  const payments = input.paymentsReceived.filter((p) => p.customerId === customerId);
+  // The customer's own rows through the lists' groupings: choosing another customer does not scan them again.
+  const obligations = itemsWith(input.financialObligations, 'customerId', customerId).filter((o) => o.status !== 'cancelled');
+  const payments = itemsWith(input.paymentsReceived, 'customerId', customerId);
   const entries: StatementEntry[] = [
     ...obligations.map((o) => ({ date: o.issueDate ?? '', kind: 'obligation' as const, text: o.description, amount: inReportCurrency(o, code, currencies) })),
     ...payments.map((p) => ({

@@ -1,5 +1,7 @@
 // What each report shows; the figures come from reportFigures.ts.
-import { useMemo, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
+import { indexBy } from '../data/rules/indexes';
+import { ListFooter, pageOf } from '../kit';
 import { formatDate, formatMoney, formatToday } from '../data/rules';
 import { useApp } from '../data/store/useApp';
 import type { AgingBucket } from '../data/types';
@@ -35,9 +37,11 @@ function Amount({ children, strong = false }: { children: ReactNode; strong?: bo
 export function ProfitAndLossView({ currency }: { currency: ReportCurrency }) {
   const app = useApp();
   const money = useMoney(currency.code);
+  const { paymentsReceived, paymentsMade, financialObligations, paymentAllocations, currencies } = app;
+  // Computed again only when a list it reads or the currency changes, not on every redraw.
   const report = useMemo(
-    () => profitAndLoss(app, currency.code, app.currencies),
-    [app, currency.code],
+    () => profitAndLoss({ paymentsReceived, paymentsMade, financialObligations, paymentAllocations }, currency.code, currencies),
+    [paymentsReceived, paymentsMade, financialObligations, paymentAllocations, currencies, currency.code],
   );
   const row = (label: string, value: number, testId: string) => (
     <div className="flex items-center justify-between gap-4 border-b border-slate-100 py-2">
@@ -83,10 +87,15 @@ export function ProfitAndLossView({ currency }: { currency: ReportCurrency }) {
 export function StatementView({ currency, customerId, companyName }: { currency: ReportCurrency; customerId: string; companyName: string }) {
   const app = useApp();
   const money = useMoney(currency.code);
-  const customer = app.customers.find((c) => c.id === customerId) ?? app.customers[0];
+  const { financialObligations, paymentsReceived, paymentAllocations, currencies } = app;
+  const customer = indexBy(app.customers, 'id').get(customerId) ?? app.customers[0];
+  const shownId = customer?.id;
   const statement = useMemo(
-    () => (customer ? customerStatement(customer.id, app, currency.code, app.currencies) : undefined),
-    [app, customer, currency.code],
+    () =>
+      shownId === undefined
+        ? undefined
+        : customerStatement(shownId, { financialObligations, paymentsReceived, paymentAllocations }, currency.code, currencies),
+    [shownId, financialObligations, paymentsReceived, paymentAllocations, currencies, currency.code],
   );
   if (!customer || !statement) {
     return <p className="p-6 text-center text-slate-600">يرجى تسجيل عملاء بالشركة أولاً لعرض التقرير.</p>;
@@ -175,7 +184,11 @@ export function StatementView({ currency, customerId, companyName }: { currency:
 export function ForecastView({ currency }: { currency: ReportCurrency }) {
   const app = useApp();
   const money = useMoney(currency.code);
-  const months = useMemo(() => forecast(app, currency.code, app.currencies), [app, currency.code]);
+  const { customerServices, financialObligations, serviceDefinitions, serviceCycles, currencies } = app;
+  const months = useMemo(
+    () => forecast({ customerServices, financialObligations, serviceDefinitions, serviceCycles }, currency.code, currencies),
+    [customerServices, financialObligations, serviceDefinitions, serviceCycles, currencies, currency.code],
+  );
   return (
     <div data-testid="report-forecast-view">
       <Title line="تحليل الاشتراكات المنتهية خلال 6 أشهر القادمة لتقدير قيم التجديد.">توقعات الإيرادات الدورية (بعملة {currency.nameArabic})</Title>
@@ -202,10 +215,19 @@ const BUCKETS: Record<AgingBucket, [string, string]> = {
   '90_plus': ['متأخرة أكثر من 90 يوم', 'border-red-800 bg-red-900 text-white'],
 };
 
-export function AgingView({ currency }: { currency: ReportCurrency }) {
+/** Customers drawn at once in the aging list; printing draws them all. */
+export const AGING_GROUPS_PAGE_SIZE = 40;
+
+export function AgingView({ currency, all = false }: { currency: ReportCurrency; all?: boolean }) {
   const app = useApp();
   const money = useMoney(currency.code);
-  const report = useMemo(() => agingReport(app, currency.code, app.currencies), [app, currency.code]);
+  const { financialObligations, paymentAllocations, customers, currencies } = app;
+  const report = useMemo(
+    () => agingReport({ financialObligations, paymentAllocations, customers }, currency.code, currencies),
+    [financialObligations, paymentAllocations, customers, currencies, currency.code],
+  );
+  const [page, setPage] = useState(1);
+  const shown = pageOf(report.groups, all ? 1 : page, all ? Math.max(1, report.groups.length) : AGING_GROUPS_PAGE_SIZE);
   return (
     <div data-testid="report-aging-view">
       <Title line={`تصنيف المستحقات غير المحصلة حسب مدة التأخر | العملة: ${currency.nameArabic} | تاريخ الاستخراج: ${formatToday()}`}>
@@ -224,7 +246,7 @@ export function AgingView({ currency }: { currency: ReportCurrency }) {
       </div>
       <h3 className="mt-6 font-black text-slate-900">القائمة التفصيلية للمستحقات على العملاء (مرتبة من الأسوأ تأخراً)</h3>
       {report.rowCount === 0 && <p className="mt-3 rounded-xl bg-emerald-50 p-4 text-emerald-900">ممتاز! لا توجد ديون مستحقة غير محصلة.</p>}
-      {report.groups.map((group) => (
+      {shown.rows.map((group) => (
         <div key={group.customerId} className="mt-4 break-inside-avoid rounded-xl border border-slate-200 p-4" data-testid="aging-group">
           <div className="flex flex-wrap items-center justify-between gap-2">
             <div className="flex flex-wrap items-center gap-3">
@@ -270,6 +292,11 @@ export function AgingView({ currency }: { currency: ReportCurrency }) {
           </table>
         </div>
       ))}
+      {!all && (
+        <div className="mt-4 print:hidden">
+          <ListFooter window={shown} noun="عميل" onPage={setPage} testId="aging-footer" />
+        </div>
+      )}
       {report.rowCount > 0 && (
         <p className="mt-4 flex flex-wrap justify-between gap-2 rounded-xl bg-slate-900 p-4 font-bold text-white" data-testid="aging-total">
           <span>

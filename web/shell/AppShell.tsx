@@ -2,6 +2,7 @@
 // navigation and the exit dialog that every window close request opens.
 import { AnimatePresence, motion } from 'motion/react';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { countsBy } from '../data/rules/indexes';
 import { event, isDesktopHost, type Unlisten } from '../data/host';
 import { appStorage } from '../data/storage/appStorage';
 import type { StorageAdapter } from '../data/storage/adapter';
@@ -160,7 +161,8 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
     setDrawerOpen(false);
   };
 
-  const newNotifications = notificationInstances.filter((n) => n.status === 'new').length;
+  // Counted once per list, not on every redraw of the shell.
+  const newNotifications = countsBy(notificationInstances, 'status').get('new') ?? 0;
 
   const sidebarProps = {
     visibleTabs,

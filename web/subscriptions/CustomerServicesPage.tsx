@@ -23,11 +23,13 @@ import {
   renewalError,
   statusTogglePatch,
   subscriptionDeletionRefusal,
-  subscriptionMatches,
+  SUBSCRIPTIONS_PAGE_SIZE,
+  subscriptionRows,
   type ActivationForm,
   type RenewalForm,
 } from './subscriptionRules';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, ListFooter, NumberInput, PageHeading, Select, TextArea, TextInput, pageOf } from '../kit';
+import { indexBy } from '../data/rules/indexes';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { activationProblems, customValueKey, renewalProblems } from './formProblems';
 
@@ -102,6 +104,7 @@ export function CustomerServicesPage() {
   const { customers, currencies, serviceDefinitions, customerServices, serviceCycles, financialObligations } = app;
   const { showToast } = useToast();
   const [search, setSearch] = useState('');
+  const [page, setPage] = useState(1);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [activation, setActivation] = useState<ActivationForm | null>(null);
   const [renewal, setRenewal] = useState<RenewalForm | null>(null);
@@ -113,10 +116,13 @@ export function CustomerServicesPage() {
   const toggling = useBusy();
   const removal = useBusy();
 
-  const names = useMemo(() => new Map(customers.map((c) => [c.id, c.name])), [customers]);
-  const activeCustomers = customers.filter((c) => c.status === 'active');
-  const shown = customerServices.filter((service) => subscriptionMatches(service, search, names.get(service.customerId)));
-  const selected = customerServices.find((service) => service.id === selectedId) ?? null;
+  const byId = indexBy(customers, 'id');
+  const names = { get: (id: string) => byId.get(id)?.name };
+  const activeCustomers = useMemo(() => customers.filter((c) => c.status === 'active'), [customers]);
+  // Every match counts; a page of them is drawn.
+  const matches = subscriptionRows(customerServices, customers, search);
+  const shown = pageOf(matches, page, SUBSCRIPTIONS_PAGE_SIZE);
+  const selected = (selectedId ? indexBy(customerServices, 'id').get(selectedId) : undefined) ?? null;
   // What each subscription has billed, from the same lists the periodic run reads.
   const billing = useMemo(
     () => billingByService({ customerServices, serviceDefinitions, financialObligations, serviceCycles }),
@@ -240,13 +246,16 @@ export function CustomerServicesPage() {
         <div className="col-span-3 min-w-0">
           <div className="relative mb-3">
             <Search className="pointer-events-none absolute right-3 top-2.5 h-4 w-4 text-slate-400" aria-hidden />
-            <TextInput className="pr-9" type="search" placeholder="ابحث باسم الخدمة، العميل، الموظف المكلف..." value={search} onChange={(e) => setSearch(e.target.value)} />
+            <TextInput className="pr-9" type="search" placeholder="ابحث باسم الخدمة، العميل، الموظف المكلف..." value={search} onChange={(e) => {
+              setSearch(e.target.value);
+              setPage(1);
+            }} />
           </div>
-          {shown.length === 0 ? (
+          {matches.length === 0 ? (
             <p className="rounded-2xl border-2 border-dashed border-slate-300 bg-white/60 p-8 text-center text-sm text-slate-500">لا توجد اشتراكات أو عقود مفعلة حالياً ومطابقة للبحث.</p>
           ) : (
             <ul className="flex flex-col gap-2">
-              {shown.map((service) => (
+              {shown.rows.map((service) => (
                 <li key={service.id}>
                   <button
                     type="button"
@@ -274,6 +283,9 @@ export function CustomerServicesPage() {
               ))}
             </ul>
           )}
+          <div className="mt-3">
+            <ListFooter window={shown} noun="اشتراك" onPage={setPage} testId="subscriptions-footer" />
+          </div>
         </div>
 
         <aside className="col-span-2 min-w-0 rounded-2xl border border-slate-200 bg-white p-4" data-testid="subscription-panel">

@@ -5,10 +5,11 @@ import { ID_PREFIX, newId } from '../data/ids';
 import { addDuration } from '../data/rules/duration';
 import { isCalendarDate, type SubscriptionBilling } from '../data/rules/billedUntil';
 import { daysBetween, formatDate, utcMidnight } from '../data/rules/dates';
+import { indexBy, keptWith } from '../data/rules/indexes';
 import { parseAmountMinor } from '../data/rules/money';
 import { missingRateMessage, rateInForce } from '../data/rules/rates';
 import type { EntityChange } from '../data/store/appContext';
-import type { Currency, CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../data/types';
+import type { Currency, Customer, CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../data/types';
 import { customFieldsOf } from '../catalogue/catalogueRules';
 
 export type FieldValues = Record<string, string | boolean>;
@@ -355,4 +356,28 @@ export function subscriptionDeletionRefusal(
 export function subscriptionMatches(service: CustomerService, search: string, customerName: string | undefined): boolean {
   const needle = search.toLowerCase();
   return [service.title, customerName, service.assignedEmployeeName].some((text) => typeof text === 'string' && text.toLowerCase().includes(needle));
+}
+
+/** Rows drawn at once in the subscriptions list. */
+export const SUBSCRIPTIONS_PAGE_SIZE = 50;
+
+/**
+ * The subscriptions that `subscriptionMatches` the search, in list order. The
+ * lower-cased texts searched are made once per list, not on every keystroke.
+ */
+export function subscriptionRows(
+  services: readonly CustomerService[],
+  customers: readonly Pick<Customer, 'id' | 'name'>[],
+  search: string,
+): readonly CustomerService[] {
+  const texts = keptWith(services, 'subscription-search', [customers], () => {
+    const names = indexBy(customers, 'id');
+    return services.map((service) =>
+      [service.title, names.get(service.customerId)?.name, service.assignedEmployeeName]
+        .filter((text): text is string => typeof text === 'string')
+        .map((text) => text.toLowerCase()),
+    );
+  });
+  const needle = search.toLowerCase();
+  return services.filter((_, i) => texts[i]!.some((text) => text.includes(needle)));
 }

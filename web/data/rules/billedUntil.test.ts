@@ -2,6 +2,7 @@
 // every answer is a calendar date and must not move with the zone.
 import { describe, expect, test } from 'vitest';
 import { obligation } from '../testing/records';
+import { markUnchanging } from './indexes';
 import type { FinancialObligation, ServiceDefinition } from '../types';
 import {
   billingByService,
@@ -119,6 +120,34 @@ describe('billed until', () => {
       ['cs-3', ''],
     ]);
     expect(answer.get('cs-2')?.period).toEqual(YEAR);
+  });
+});
+
+describe('billing over the lists the store publishes', () => {
+  const definitions = [{ id: 'def-m', defaultDurationValue: 1, defaultDurationUnit: 'month' }] as ServiceDefinition[];
+  const services = [{ id: 'cs-1', serviceDefinitionId: 'def-m' }, { id: 'cs-2', serviceDefinitionId: 'def-m' }];
+  const plain = (lists: Parameters<typeof billingByService>[0]) =>
+    [...billingByService({ ...lists, financialObligations: [...lists.financialObligations] })].map(([id, b]) => [id, b.billedUntil, b.anchor]);
+  const kept = (lists: Parameters<typeof billingByService>[0]) => [...billingByService(lists)].map(([id, b]) => [id, b.billedUntil, b.anchor]);
+
+  test('after rows are replaced or a cycle moves, the answer is that of a fresh computation', () => {
+    const first = [
+      ob('ob-1', { issueDate: '2026-01-10', dueDate: '2026-01-12', serviceCycleId: 'cy-1' }),
+      ob('ob-2', { customerServiceId: 'cs-2', issueDate: '2026-01-31', dueDate: '2026-02-05' }),
+    ];
+    const lists = { customerServices: services, serviceDefinitions: definitions, financialObligations: markUnchanging(first), serviceCycles: [{ id: 'cy-1', endDate: '2026-04-10' }] };
+    expect(kept(lists)).toEqual(plain(lists));
+
+    // A reload: one row replaced by its changed copy, the other kept as it was.
+    const second = markUnchanging([first[0]!, { ...first[1]!, issueDate: '2026-03-31' }]);
+    const changed = { ...lists, financialObligations: second };
+    expect(kept(changed)).toEqual(plain(changed));
+    expect(kept(changed)[1]).toEqual(['cs-2', '2026-04-30', '2026-03-31']);
+
+    // The same rows against a cycle that now ends later.
+    const moved = { ...changed, financialObligations: markUnchanging([...second]), serviceCycles: [{ id: 'cy-1', endDate: '2026-07-10' }] };
+    expect(kept(moved)).toEqual(plain(moved));
+    expect(kept(moved)[0]).toEqual(['cs-1', '2026-07-10', '2026-07-10']);
   });
 });
 

@@ -5,7 +5,7 @@
 import type { CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../types';
 import { utcMidnight } from './dates';
 import { addDuration } from './duration';
-import { keptWith } from './indexes';
+import { isUnchanging, keptWith } from './indexes';
 
 export interface BillingPeriod {
   value: number;
@@ -29,8 +29,19 @@ export function billingPeriodOf(definition: Pick<ServiceDefinition, 'defaultDura
 
 /** `date` plus `times` periods, YYYY-MM-DD. */
 export function addPeriods(date: string, period: BillingPeriod, times: number): string {
-  return addDuration(date, period.value * times, period.unit);
+  if (times !== 1) return addDuration(date, period.value * times, period.unit);
+  // One period on: asked for every obligation of every subscription, on dates that repeat.
+  const key = `${period.value}${period.unit}${date}`;
+  let end = onePeriodOn.get(key);
+  if (end === undefined) {
+    if (onePeriodOn.size >= ONE_PERIOD_KEPT) onePeriodOn.clear();
+    onePeriodOn.set(key, (end = addDuration(date, period.value, period.unit)));
+  }
+  return end;
 }
+
+const ONE_PERIOD_KEPT = 50_000;
+const onePeriodOn = new Map<string, string>();
 
 /** A calendar date the rules can count with (YYYY-MM-DD, a real day). */
 export function isCalendarDate(date: unknown): date is string {
@@ -80,11 +91,39 @@ export interface SubscriptionBilling {
 
 const NOTHING_BILLED: SubscriptionBilling = Object.freeze({ billedUntil: '', anchor: '', offset: 0 });
 
+interface PeriodEnding {
+  end: string;
+  /** The issue date when the end is exactly one period after it (the chain is counted from there), else ''. */
+  anchored: string;
+}
+
+/** Where an obligation's period ends, and whether it anchors the chain of periods. */
+function periodEnding(obligation: FinancialObligation, period: BillingPeriod, cycleEnd: string | undefined): PeriodEnding {
+  const end = obligationPeriodEnd(obligation, period, cycleEnd);
+  // An end reached by exactly one period from the issue date anchors the chain at that issue date.
+  const anchored = isCalendarDate(obligation.issueDate) && addPeriods(obligation.issueDate, period, 1) === end ? obligation.issueDate : '';
+  return { end, anchored };
+}
+
+// Per row of a list the store publishes (never changed in place): after a
+// change of a few rows, only those are worked out again.
+const endings = new WeakMap<object, PeriodEnding & { key: string }>();
+
+function keptPeriodEnding(obligation: FinancialObligation, period: BillingPeriod, cycleEnd: string | undefined): PeriodEnding {
+  const key = `${period.value}${period.unit}${cycleEnd ?? ''}`;
+  const held = endings.get(obligation);
+  if (held && held.key === key) return held;
+  const ending = { ...periodEnding(obligation, period, cycleEnd), key };
+  endings.set(obligation, ending);
+  return ending;
+}
+
 /** The billing of one subscription from its own obligations. */
 export function subscriptionBilling(
   period: BillingPeriod,
   own: readonly FinancialObligation[],
   cycleEndOf: (cycleId: string) => string | undefined,
+  periodOf?: typeof periodEnding,
 ): SubscriptionBilling {
   let template: FinancialObligation | undefined;
   let billedUntil = '';
@@ -95,10 +134,8 @@ export function subscriptionBilling(
     }
     if (!occupiesPeriod(obligation)) continue;
     const cycleId = obligation.serviceCycleId;
-    const end = obligationPeriodEnd(obligation, period, cycleId ? cycleEndOf(cycleId) : undefined);
+    const { end, anchored } = (periodOf ?? periodEnding)(obligation, period, cycleId ? cycleEndOf(cycleId) : undefined);
     if (end === '' || end < billedUntil) continue;
-    // An end reached by exactly one period from the issue date anchors the chain at that issue date.
-    const anchored = isCalendarDate(obligation.issueDate) && addPeriods(obligation.issueDate, period, 1) === end ? obligation.issueDate : '';
     if (end > billedUntil) {
       billedUntil = end;
       anchor = anchored;
@@ -157,6 +194,7 @@ export function billingByService(lists: BillingLists): ReadonlyMap<string, Servi
 }
 
 function computeBilling(lists: BillingLists): Map<string, ServiceBilling> {
+  const rowsKept = isUnchanging(lists.financialObligations);
   const definitions = new Map<string, ServiceDefinition>();
   for (const definition of lists.serviceDefinitions) if (!definitions.has(definition.id)) definitions.set(definition.id, definition);
   const cycleEnds = new Map<string, string>();
@@ -174,7 +212,7 @@ function computeBilling(lists: BillingLists): Map<string, ServiceBilling> {
   for (const service of lists.customerServices) {
     if (answer.has(service.id)) continue;
     const period = billingPeriodOf(definitions.get(service.serviceDefinitionId));
-    answer.set(service.id, { ...subscriptionBilling(period, byService.get(service.id) ?? [], cycleEndOf), period });
+    answer.set(service.id, { ...subscriptionBilling(period, byService.get(service.id) ?? [], cycleEndOf, rowsKept ? keptPeriodEnding : undefined), period });
   }
   return answer;
 }

@@ -21,6 +21,11 @@ export function markUnchanging<T extends readonly object[]>(list: T): T {
   return list;
 }
 
+/** Whether the list was declared never to change in place. */
+export function isUnchanging(list: readonly object[]): boolean {
+  return unchanging.has(list);
+}
+
 /** The kept state of a question about a list that does not change; undefined for any other list. */
 function stateOf(list: readonly object[], field: string): FieldState | undefined {
   if (!unchanging.has(list)) return undefined;

@@ -83,7 +83,7 @@ interface Covered {
   openObligations: ReadonlySet<string>;
 }
 
-function coveredBy(existing: readonly NotificationInstance[]): Covered {
+export function coveredBy(existing: readonly NotificationInstance[]): Covered {
   // Kept with the store's list: a scan after a change elsewhere does not gather them again.
   return kept(existing, 'notification-cover', () => {
     const keys = new Set<string>();

@@ -38,6 +38,11 @@ export interface StorageAdapter {
    * is read whole.
    */
   getNewestAuditLogs?(limit: number): Promise<AuditLogEntry[]>;
+  /**
+   * The number of rows per `customerId` that is a non-empty text, counted by
+   * storage itself; storage without it is read whole and counted by the store.
+   */
+  countByCustomer?(collection: CollectionName): Promise<Array<[string, number]>>;
   /** Writes the record (replacing one with the same key) and answers it as written. */
   create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]>;
   /** Changes the named columns and answers the row read back. */

@@ -28,6 +28,23 @@ describe.skipIf(!driver)('IpcStorageAdapter over the real SQL bridge', () => {
     expect(rows.map((row) => row.tableName)).toEqual([...adapter.readOrder.wholeAfterCreate].sort());
   });
 
+  test('rows per customer are counted by storage as the store counts a full read: non-empty text ids only', async () => {
+    const payable = (id: string, customerId: string | null) => ({
+      id, payeeName: 'مزود', category: 'hosting', customerId, description: 'قياس', amountMinor: 100, currencyCode: 'USD',
+      exchangeRate: 1, issueDate: '2025-01-01', dueDate: '2025-02-01', status: 'pending', createdAt: STAMP, updatedAt: STAMP,
+    });
+    const rows = [payable('pc-1', 'c-x'), payable('pc-2', 'c-x'), payable('pc-3', 'c-y'), payable('pc-4', ''), payable('pc-5', null)];
+    await adapter.bulkCreate('companyPayables', rows);
+    const counted = new Map(await adapter.countByCustomer('companyPayables'));
+    const expected = new Map<string, number>();
+    for (const row of await adapter.getAll('companyPayables')) {
+      if (typeof row.customerId === 'string' && row.customerId !== '') expected.set(row.customerId, (expected.get(row.customerId) ?? 0) + 1);
+    }
+    expect(counted).toEqual(expected);
+    expect([counted.get('c-x'), counted.get('c-y'), counted.has('')]).toEqual([2, 1, false]);
+    await adapter.bulkDeletePermanently('companyPayables', rows.map((row) => row.id));
+  });
+
   test('the newest audit rows: by timestamp, equal stamps in table order, cut at the limit', async () => {
     const rows = ['b', 'a', 'd', 'c', 'e'].map((name, i) => ({
       id: `audit-${name}`, action: 'create', entityType: 'x', entityId: 'x', entityLabel: 'x',

@@ -173,6 +173,16 @@ export class IpcStorageAdapter implements StorageAdapter {
     return rows.map((row) => parseRow<AuditLogEntry>(row));
   }
 
+  async countByCustomer(collection: CollectionName): Promise<Array<[string, number]>> {
+    assertValidCollection(collection);
+    assertColumns(collection, tableOf(collection), ['customerId']);
+    const rows = await this.select(
+      `SELECT customerId, COUNT(*) AS n FROM ${tableOf(collection)} WHERE typeof(customerId) = 'text' AND customerId <> '' GROUP BY customerId`,
+      [],
+    );
+    return rows.map((row) => [String(row.customerId), Number(row.n)]);
+  }
+
   async create<C extends CollectionName>(collection: C, record: RecordInput<C>): Promise<CollectionRecords[C]> {
     assertValidCollection(collection);
     if (!hasIdentity(collection, record)) {

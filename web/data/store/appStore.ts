@@ -7,7 +7,7 @@ import type { NewsFeed, UpdateCheckResult } from '../news/types';
 import { kept, markUnchanging } from '../rules/indexes';
 import { billingByService } from '../rules/billedUntil';
 import { todayUtc } from '../rules/dates';
-import { generateNotifications } from '../rules/notifications';
+import { coveredBy, generateNotifications } from '../rules/notifications';
 import { closingNote, staleReminders, type StaleReminder } from '../rules/reminderUpkeep';
 import type { RecordInput, StorageAdapter, WriteChange } from '../storage/adapter';
 import {
@@ -145,14 +145,24 @@ interface ScanFindings {
 
 const NOTHING_FOUND: ScanFindings = { stale: [], titles: new Map(), made: [], unknown: [] };
 
-/** The reminders to archive and to make over the store's lists, given the existing ones. */
-function scanOver(state: AppState, existing: readonly NotificationInstance[]): ScanFindings {
+/** Lets the page draw and answer input between two long steps of background work. */
+function pause(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/**
+ * The reminders to archive and to make over the store's lists, given the
+ * existing ones. Its steps each walk whole lists once; the page gets a turn
+ * between them, so a scan never holds it for long.
+ */
+async function scanOver(state: AppState, existing: readonly NotificationInstance[]): Promise<ScanFindings> {
   const billing = billingByService({
     customerServices: state.customerServices,
     serviceDefinitions: state.serviceDefinitions,
     financialObligations: state.financialObligations,
     serviceCycles: state.serviceCycles,
   });
+  await pause();
   const stale = staleReminders(existing, {
     customerServices: state.customerServices,
     financialObligations: state.financialObligations,
@@ -169,6 +179,8 @@ function scanOver(state: AppState, existing: readonly NotificationInstance[]): S
           titles.set(n.id, n.title);
           return { ...n, status: 'cancelled' as const };
         });
+  coveredBy(instances);
+  await pause();
   const { newNotifications, unknownPlaceholders } = generateNotifications(
     kept(state.customers, 'scan:active', () => state.customers.filter((customer) => customer.status === 'active')),
     kept(state.customerServices, 'scan:scanned', () => state.customerServices.filter((service) => SCANNED_SERVICE_STATUSES.has(service.status))),
@@ -500,17 +512,23 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   async function getCustomerLinkCounts(): Promise<Map<string, CustomerLinkCounts>> {
     const counts = new Map<string, CustomerLinkCounts>();
+    const add = (customerId: string, field: keyof CustomerLinkCounts, count: number) => {
+      let entry = counts.get(customerId);
+      if (!entry) {
+        entry = { services: 0, obligations: 0, payments: 0, tasks: 0, logs: 0, payables: 0 };
+        counts.set(customerId, entry);
+      }
+      entry[field] += count;
+    };
     for (const [collection, field] of LINKED_TABLES) {
-      const rows = await adapter.getAll(collection);
-      for (const row of rows) {
+      // Counted by storage where it can: the tables need not cross the bridge whole.
+      if (adapter.countByCustomer) {
+        for (const [customerId, count] of await adapter.countByCustomer(collection)) add(customerId, field, count);
+        continue;
+      }
+      for (const row of await adapter.getAll(collection)) {
         const customerId = nonEmptyText((row as { customerId?: unknown }).customerId);
-        if (customerId === undefined) continue;
-        let entry = counts.get(customerId);
-        if (!entry) {
-          entry = { services: 0, obligations: 0, payments: 0, tasks: 0, logs: 0, payables: 0 };
-          counts.set(customerId, entry);
-        }
-        entry[field] += 1;
+        if (customerId !== undefined) add(customerId, field, 1);
       }
     }
     return counts;
@@ -538,13 +556,13 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       const inputs = scanInputsOf(state);
       let found: ScanFindings = NOTHING_FOUND;
       if (!sameInputs(inputs, settledInputs)) {
-        found = scanOver(state, state.notificationInstances);
+        found = await scanOver(state, state.notificationInstances);
         if (found.made.length + found.stale.length > 0) {
           // Checked against the reminders as stored, so none is made or archived twice.
           await adapter.initialize();
           const stored = markUnchanging(await adapter.getAll('notificationInstances'));
           const inMemory = found;
-          found = scanOver(state, stored);
+          found = await scanOver(state, stored);
           // The list in memory was behind storage: bring it up to date.
           if (found.made.length + found.stale.length < inMemory.made.length + inMemory.stale.length) await reload(['notificationInstances']);
         }
