@@ -4,7 +4,7 @@
 // Dates are counted from today, so that what is due or expiring stays the same
 // whatever day a benchmark runs. Deterministic for a given scale.
 //   import { businessData } from './business.mjs';  businessData(2)  // twice the size
-//   node bench/business.mjs <scale> <file.json>   writes it as an import document
+//   node bench/business.mjs <scale> | sqlite3 <database>   puts it into a database the program made
 
 const DAY = 86_400_000;
 
@@ -368,15 +368,43 @@ export function businessData(scale = 1, now = Date.now()) {
   };
 }
 
-/** The lists as a backup document the program's import takes. */
-export function importDocument(data) {
-  const recordCounts = Object.fromEntries(Object.entries(data).map(([name, rows]) => [name, rows.length]));
-  return { appName: 'Zelvora', appVersion: '1.0.0', schemaVersion: '1.0', exportedAt: new Date().toISOString(), recordCounts, checksum: '', data };
+/** A value as an SQL literal: text quoted, numbers as they are, booleans as 0/1, objects as their JSON. */
+function literal(value) {
+  if (value === null || value === undefined) return 'NULL';
+  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : 'NULL';
+  if (typeof value === 'boolean') return value ? '1' : '0';
+  const text = typeof value === 'string' ? value : JSON.stringify(value);
+  return `'${text.replaceAll("'", "''")}'`;
+}
+
+/** Writes the lists as SQL (one transaction) to `write`; each row replaces one with its key. */
+export function writeSql(data, write) {
+  write('BEGIN;\n');
+  for (const [table, rows] of Object.entries(data)) {
+    for (let from = 0; from < rows.length; from += 500) {
+      const chunk = rows.slice(from, from + 500);
+      const columns = Object.keys(chunk[0]);
+      const values = chunk.map((row) => `(${columns.map((column) => literal(row[column])).join(',')})`);
+      write(`INSERT OR REPLACE INTO ${table} (${columns.join(',')}) VALUES\n${values.join(',\n')};\n`);
+    }
+  }
+  write('COMMIT;\n');
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [scale = '1', file] = process.argv.slice(2);
-  const text = JSON.stringify(importDocument(businessData(Number(scale))));
-  if (file) (await import('node:fs')).writeFileSync(file, text);
-  else process.stdout.write(text);
+  // node bench/business.mjs <scale>   writes the SQL to standard output
+  const scale = Number(process.argv[2] ?? '1');
+  const out = [];
+  let size = 0;
+  const flush = () => {
+    process.stdout.write(out.join(''));
+    out.length = 0;
+    size = 0;
+  };
+  writeSql(businessData(scale), (text) => {
+    out.push(text);
+    size += text.length;
+    if (size > 8_000_000) flush();
+  });
+  flush();
 }

@@ -26,9 +26,13 @@ import {
   type ColumnTone,
   type TaskForm,
 } from './taskRules';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, PageHeading, useFieldMessages, Select, TextArea, TextInput } from '../kit';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, ListFooter, PageHeading, Pager, useFieldMessages, Select, TextArea, TextInput, pageOf } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
+
+/** Cards drawn at once in a column of the board, and rows in the table. */
+const TASK_COLUMN_PAGE_SIZE = 25;
+const TASK_TABLE_PAGE_SIZE = 50;
 
 const CHIP: Record<ChipTone, string> = {
   grey: 'bg-slate-100 text-slate-600',
@@ -61,6 +65,16 @@ export function TasksPage() {
   const activeCustomers = useMemo(() => customers.filter((customer) => customer.status === 'active'), [customers]);
   const names = useMemo(() => customerNameMap(customers), [customers]);
   const shown = useMemo(() => tasks.filter((task) => taskMatches(task, search, names)), [tasks, search, names]);
+  // Each column, and the table, is drawn a page at a time; counts are over every match.
+  const byColumn = useMemo(() => {
+    const columns = new Map<unknown, Task[]>(TASK_COLUMNS.map((column) => [column.key, []]));
+    for (const task of shown) columns.get(task.status)?.push(task);
+    return columns;
+  }, [shown]);
+  const [pages, setPages] = useState<Record<string, number>>({});
+  const pageFor = (key: string) => pages[key] ?? 1;
+  const showPage = (key: string) => (page: number) => setPages((now) => ({ ...now, [key]: page }));
+  const tablePage = pageOf(shown, pageFor('table'), TASK_TABLE_PAGE_SIZE);
 
   function openNew(status: string) {
     checks.show({});
@@ -190,14 +204,18 @@ export function TasksPage() {
           type="search"
           placeholder="ابحث باسم المهمة، الموظف المكلف أو العميل..."
           value={search}
-          onChange={(event) => setSearch(event.target.value)}
+          onChange={(event) => {
+            setSearch(event.target.value);
+            setPages({});
+          }}
         />
       </div>
 
       {view === 'kanban' ? (
         <div className="grid grid-cols-5 gap-3" data-testid="task-board">
           {TASK_COLUMNS.map((column) => {
-            const inColumn = shown.filter((task) => task.status === column.key);
+            const inColumn = byColumn.get(column.key) ?? [];
+            const window = pageOf(inColumn, pageFor(column.key), TASK_COLUMN_PAGE_SIZE);
             return (
               <div key={column.key} data-testid={`task-column-${column.key}`} className={`min-w-0 rounded-2xl border-t-4 p-2 ${COLUMN[column.tone]}`}>
                 <div className="mb-2 flex items-center justify-between gap-1 px-1">
@@ -207,7 +225,7 @@ export function TasksPage() {
                   <span className="rounded-full bg-white px-2 text-xs font-bold text-slate-600">{inColumn.length}</span>
                 </div>
                 <div className="flex flex-col gap-2">
-                  {inColumn.map((task) => (
+                  {window.rows.map((task) => (
                     <TaskCard
                       key={task.id}
                       task={task}
@@ -227,13 +245,21 @@ export function TasksPage() {
                       + إضافة مهمة هنا
                     </button>
                   )}
+                  {window.pages > 1 && (
+                    <div className="flex justify-center text-xs">
+                      <Pager page={window.page} pages={window.pages} position={`${window.page} / ${window.pages}`} onPage={showPage(column.key)} />
+                    </div>
+                  )}
                 </div>
               </div>
             );
           })}
         </div>
       ) : (
-        <TaskTable tasks={shown} names={names} onEdit={openEdit} onDelete={setDeleting} />
+        <>
+          <TaskTable tasks={tablePage.rows} names={names} onEdit={openEdit} onDelete={setDeleting} />
+          <ListFooter window={tablePage} noun="مهمة" onPage={showPage('table')} testId="task-table-footer" />
+        </>
       )}
 
       {editing && (

@@ -122,17 +122,22 @@ export function countsBy<T extends object>(list: readonly T[], field: keyof T & 
 
 /**
  * As `kept`, for an answer that also depends on other values (lists of their
- * own, a date): kept with `list`, built again when any of `others` is not the
- * one the kept answer was built from.
+ * own, a date): kept with `list` for the last few sets of `others` asked
+ * about, built again for any other set.
  */
 export function keptWith<R>(list: readonly object[], name: string, others: readonly unknown[], build: () => R): R {
-  const slot = kept(list, name, () => ({ others: undefined as readonly unknown[] | undefined, value: undefined as R | undefined }));
   if (!unchanging.has(list)) return build();
-  if (slot.others && slot.others.length === others.length && slot.others.every((value, i) => value === others[i])) return slot.value as R;
-  slot.value = build();
-  slot.others = others;
-  return slot.value;
+  const slots = kept(list, name, () => [] as Array<{ others: readonly unknown[]; value: R }>);
+  const at = slots.findIndex((slot) => slot.others.length === others.length && slot.others.every((value, i) => value === others[i]));
+  if (at >= 0) return slots[at]!.value;
+  const value = build();
+  slots.unshift({ others, value });
+  if (slots.length > KEPT_WITH_SLOTS) slots.pop();
+  return value;
 }
+
+/** Sets of other inputs kept per list and question: callers that ask about subsets of a list each keep theirs. */
+const KEPT_WITH_SLOTS = 4;
 
 const derived = new WeakMap<readonly object[], Map<string, unknown>>();
 
