@@ -146,6 +146,9 @@ try {
     if (skip && skip.closest('[role="dialog"]')) skip.click();
     return true;`);
 
+  // What any step costs at least on this machine: two frames of the idle page.
+  for (let i = 0; i < 5; i++) note('reference: two frames of the idle page', await inPage('const start = performance.now(); await b.drawn(); return performance.now() - start;'));
+
   // ----------------------------------------------------------------- tabs
   const openTab = (tab) =>
     inPage(
