@@ -235,7 +235,9 @@ try {
     await eventually('the window on screen', () => windowCount() === 1);
     const reply = await driver.runAsync("return (await window.__ZELVORA__.invoke('get_app_info')).name;");
     assert(reply.value === 'Zelvora', JSON.stringify(reply));
-    await driver.run("window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}); return true;");
+    // Asked a moment after this script has answered, so the driver is not left
+    // waiting on a program that has already gone.
+    await driver.run("setTimeout(() => window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}), 200); return true;");
     await eventually('the window to go', () => windowCount() === 0, 20000);
   });
 
