@@ -8,20 +8,43 @@ import { commandLineOptions, eventually, startProgramSession, wrappedProgram } f
 
 const options = commandLineOptions();
 const rounds = Number(options.rounds ?? 5);
+const warmUp = options['warm-up'] !== 'no';
 const target = options['target-ms'] === undefined ? null : Number(options['target-ms']);
 const program = wrappedProgram(options.work, options.binary);
 const TABS = ['dashboard', 'customers', 'tasks', 'services', 'customer-services', 'finance', 'communications', 'reports', 'settings'];
 
-// Runs in the page: one click, then the frame after the page is there.
+// Runs in the page: one click, then the frame after the page is there. Started
+// here and polled: on a large database one switch may take longer than a
+// script call may wait.
 const SWITCH = `
-  const [tab] = args;
+  const [tab] = arguments;
+  window.__tabSwitch = null;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  const entry = document.querySelector('[data-testid="nav-sidebar"] [data-tab-id="' + tab + '"]');
-  const start = performance.now();
-  entry.click();
-  await frame();
-  while (!document.querySelector('[data-page="' + tab + '"]')) await frame();
-  return performance.now() - start;`;
+  (async () => {
+    // After this script has answered: the click's own work may hold the page for long.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const entry = document.querySelector('[data-testid="nav-sidebar"] [data-tab-id="' + tab + '"]');
+    const start = performance.now();
+    entry.click();
+    await frame();
+    while (!document.querySelector('[data-page="' + tab + '"]')) await frame();
+    return performance.now() - start;
+  })().then((value) => (window.__tabSwitch = { value }), (error) => (window.__tabSwitch = { error: String(error) }));
+  return true;`;
+const LONGEST_MS = 180000;
+
+/** One switch to `tab`, in ms; Infinity when its page was not drawn within LONGEST_MS. */
+async function switchTo(tab) {
+  // The page may still be busy with the last page; the call waits for it, within the same limit.
+  const started = await eventually(`the click on ${tab}`, () => driver.run(SWITCH, tab).catch(() => null), LONGEST_MS, 20).catch(() => null);
+  if (!started) return Infinity;
+  // A poll waits while the page is busy; one that gives up counts as not yet.
+  const answer = await eventually(`the ${tab} page`, () => driver.run('return window.__tabSwitch;').catch(() => null), LONGEST_MS, 20)
+    .catch(() => ({ value: Infinity }));
+  if (answer.error) throw new Error(`${tab}: ${answer.error}`);
+  if (process.env.VERBOSE) console.error(`${tab}: ${answer.value.toFixed(0)} ms`);
+  return answer.value;
+}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -34,26 +57,39 @@ try {
   await logInAsOwner(driver);
   const customers = await driver.runAsync("return (await window.appStorage.getAll('customers')).length;");
   // Each tab once before timing: the first visit of a page loads its code and fonts.
-  for (const tab of [...TABS.slice(1), TABS[0]]) await driver.runAsync(SWITCH, tab);
+  if (warmUp) for (const tab of [...TABS.slice(1), TABS[0]]) await switchTo(tab);
   const times = Object.fromEntries(TABS.map((tab) => [tab, []]));
-  for (let round = 0; round < rounds; round += 1) {
+  // A page not drawn within the limit ends the measures: the page is held up, later clicks would measure that.
+  let stuck = false;
+  for (let round = 0; round < rounds && !stuck; round += 1) {
     for (const tab of [...TABS.slice(1), TABS[0]]) {
-      const answer = await driver.runAsync(SWITCH, tab);
-      if (answer.error) throw new Error(`${tab}: ${answer.error}`);
-      times[tab].push(answer.value);
+      const ms = await switchTo(tab);
+      times[tab].push(ms);
+      stuck = ms === Infinity;
+      if (stuck) break;
       // The page settles (its own reads, a scan) before the next click.
       await new Promise((resolve) => setTimeout(resolve, 300));
     }
   }
   console.log(`${options.label} (${customers.value} customers), ${rounds} rounds:`);
   for (const tab of TABS) {
+    if (times[tab].length === 0) {
+      console.log(`  ${tab.padEnd(18)} not measured`);
+      failed ||= target !== null;
+      continue;
+    }
+    if (times[tab].includes(Infinity)) {
+      console.log(`  ${tab.padEnd(18)} not drawn within ${LONGEST_MS / 1000} s of the click`);
+      failed ||= target !== null;
+      continue;
+    }
     const ms = median(times[tab]);
     const ok = target === null || ms < target;
     failed ||= !ok;
     console.log(`  ${tab.padEnd(18)} median ${ms.toFixed(0).padStart(5)} ms  worst ${Math.max(...times[tab]).toFixed(0).padStart(5)} ms` +
       (target === null ? '' : `  (target < ${target} ms) ${ok ? 'ok' : 'MISSED'}`));
   }
-  await driver.run("window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}); return true;");
+  await driver.run("window.__ZELVORA__.invoke('exit_app', {}).catch(() => {}); return true;").catch(() => {});
   await eventually('the program to end', () => program.exitStatus() !== null, 30000, 100).catch(() => {});
 } finally {
   await driver.quit();

@@ -2,10 +2,12 @@
 # Click-to-drawn time of every tab in the real program (the build with WebDriver
 # automation, Xvfb, a private session bus): over the demonstration data, where
 # every tab's median must stay under 100 ms, and over 10,000 customers with
-# 50,000 obligations and 50,000 payments, printed beside it.
+# 50,000 obligations and 50,000 payments, printed beside it (one round; a tab
+# whose page is not drawn within 180 s ends that part).
 #
 # Usage: bench/tab_switch_bench.sh [build-dir]   (default: build)
-# Env:   ROUNDS (switches of each tab timed, default 5)
+# Env:   ROUNDS (switches of each tab timed over the demonstration data, default 5),
+#        ROUNDS_LARGE (the same at 10,000 customers, default 1)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$ROOT/tests/desktop/session.sh"
@@ -38,5 +40,5 @@ WORK="$WORK/large"
 bench_data_folder
 WORK="$WORK_MAIN"
 node "$ROOT/bench/tab_switch_bench.mjs" --binary "$DESKTOP_TEST_BUILD/zelvora" --work "$WORK/large" \
-  --label "10,000 customers" --rounds "${ROUNDS:-5}" || echo "at 10,000 customers: not measured (see the error above)"
+  --label "the benchmark database" --rounds "${ROUNDS_LARGE:-1}" --warm-up no || echo "at 10,000 customers: not measured (see the error above)"
 exit "$status"

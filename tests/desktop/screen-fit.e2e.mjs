@@ -11,7 +11,7 @@ import { click, clickElement, logInAsOwner, openTab, resize, settleAndShoot } fr
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
-const { count: windowCount } = programWindows(xwindow);
+const { count: windowCount, close: closeWindows } = programWindows(xwindow);
 const SIZES = [[1400, 900], [1024, 700]];
 
 mkdirSync(artifacts, { recursive: true });
@@ -19,6 +19,11 @@ mkdirSync(artifacts, { recursive: true });
 const dialog = (testId) => `[data-testid="${testId}"]`;
 const sidebarEntry = (label) => ['element', `[data-testid="nav-sidebar"] button[aria-label="${label}"]`];
 const UNUSED_NAME = 'خدمة بلا اشتراك';
+const UNUSED_EMPLOYEE = 'موظف بلا فواتير';
+const UNUSED_SUBSCRIPTION_PICK = `
+  const row = Array.from(document.querySelectorAll('[data-testid="subscription-row"]')).find((r) => r.innerText.includes(${JSON.stringify(UNUSED_EMPLOYEE)}));
+  if (row) row.click();
+  return !!row;`;
 const UNUSED_DEFINITION_DELETE = `
   const card = Array.from(document.querySelectorAll('[data-testid="catalogue-page"] article')).find((a) => a.innerText.includes(${JSON.stringify(UNUSED_NAME)}));
   const remove = card && card.querySelector('button[title="حذف"]');
@@ -32,6 +37,8 @@ const VIEWS = [
   { name: 'dashboard', tab: 'dashboard', steps: [shown('[data-testid="count-customers"]')] },
   { name: 'customers', tab: 'customers', steps: [shown('[data-testid="customer-card"]')] },
   { name: 'customer-form', tab: 'customers', steps: [['click', 'إضافة عميل جديد'], shown(dialog('customer-form'))] },
+  { name: 'bulk-delete', tab: 'customers', steps: [['click', 'حذف جماعي'], shown(dialog('bulk-delete-dialog'))] },
+  { name: 'picked-delete', tab: 'customers', steps: [['click', 'حذف مخصص'], shown(dialog('picked-delete-dialog'))] },
   { name: 'contacts-import', tab: 'customers', steps: [['click', 'استيراد دفعة جهات'], shown(dialog('contacts-import'))] },
   { name: 'customer-profile', tab: 'customers', steps: [['element', '[data-testid="customer-card"]'], ['waitText', 'تسجيل دفعة مقبوضة']] },
   { name: 'payment-dialog', tab: 'customers', steps: [['element', '[data-testid="customer-card"]'], ['click', 'تسجيل دفعة مقبوضة'], shown(dialog('payment-dialog'))] },
@@ -53,6 +60,12 @@ const VIEWS = [
   { name: 'subscriptions', tab: 'customer-services', steps: [['element', '[data-testid="subscription-row"]'], shown('[data-testid="panel-status"]')] },
   { name: 'activation-form', tab: 'customer-services', steps: [['click', 'تفعيل خدمة لعميل'], shown(dialog('activation-form'))] },
   {
+    name: 'subscription-delete',
+    tab: 'customer-services',
+    // The copy made at the start: nothing is billed on it, so it may be deleted.
+    steps: [['script', UNUSED_SUBSCRIPTION_PICK], ['element', '[data-testid="subscription-panel"] button[title="حذف نهائي"]'], shown(dialog('subscription-delete-dialog'))],
+  },
+  {
     name: 'renewal-form',
     tab: 'customer-services',
     steps: [['element', '[data-testid="subscription-row"]'], ['click', 'تجديد دورة العقد', '[data-testid="subscription-panel"]'], shown(dialog('renewal-form'))],
@@ -63,6 +76,11 @@ const VIEWS = [
   { name: 'finance-payables', tab: 'finance', steps: [['click', 'مصاريف الشركة علينا'], shown('[data-testid="payables-list"]')] },
   { name: 'payable-form', tab: 'finance', steps: [['click', 'مصاريف الشركة علينا'], ['element', '[data-testid="new-payable"]'], shown(dialog('payable-form'))] },
   { name: 'pay-dialog', tab: 'finance', steps: [['click', 'مصاريف الشركة علينا'], ['click', 'دفع وتسديد الحساب'], shown(dialog('pay-dialog'))] },
+  {
+    name: 'delete-payable',
+    tab: 'finance',
+    steps: [['click', 'مصاريف الشركة علينا'], ['element', '[data-testid="payables-list"] button[title="حذف الالتزام"]'], shown(dialog('delete-payable-dialog'))],
+  },
   { name: 'finance-cash-out', tab: 'finance', steps: [['click', 'سجل المدفوعات'], shown('[data-testid="cash-out-list"]')] },
   { name: 'communications-inbox', tab: 'communications', steps: [shown('[data-testid="inbox-card"]')] },
   { name: 'communications-composer', tab: 'communications', steps: [['element', '[data-testid="inbox-card"]'], shown('[data-testid="composer"]')] },
@@ -94,6 +112,15 @@ const VIEWS = [
   { name: 'about-dialog', tab: 'dashboard', steps: [sidebarEntry('حول التطبيق'), shown('[role="dialog"]')], close: true },
   { name: 'onboarding-tour', tab: 'settings', steps: [['click', 'إعادة الجولة التعريفية بالتطبيق'], ['waitText', 'تخطي الجولة']], closeWith: 'تخطي الجولة' },
 ];
+
+/** Checks the window as it stands and keeps its screenshot; answers the faults as texts. */
+async function checkView(driver, name, width, height) {
+  await settleAndShoot(driver, artifacts, `screen-${name}-${width}x${height}.png`);
+  const faults = await driver.run(LAYOUT_FAULTS);
+  const focus = await driver.runAsync(FOCUS_MOVES_WINDOW);
+  assert(!focus.error, `walking the controls failed: ${focus.error}`);
+  return [...faults, ...focus.value];
+}
 
 const textShown = (driver, text) => driver.run('return document.body.innerText.includes(arguments[0]);', text);
 
@@ -136,6 +163,8 @@ try {
       communicationDate: stamp, result: 'sent', createdAt: stamp });
     const [definition] = await window.appStorage.getAll('serviceDefinitions');
     await window.appStorage.create('serviceDefinitions', { ...definition, id: 'def-fit-unused', name: ${JSON.stringify(UNUSED_NAME)} });
+    const [service] = await window.appStorage.getAll('customerServices');
+    await window.appStorage.create('customerServices', { ...service, id: 'cs-fit-unused', assignedEmployeeName: ${JSON.stringify(UNUSED_EMPLOYEE)} });
     await window.appStorage.setSetting('onboarding_done', '1');
     location.reload();
     return true;`);
@@ -149,16 +178,30 @@ try {
         await openTab(driver, view.tab === 'dashboard' ? 'tasks' : 'dashboard');
         await openTab(driver, view.tab);
         for (const step of view.steps) await runStep(driver, step);
-        await settleAndShoot(driver, artifacts, `screen-${view.name}-${width}x${height}.png`);
-        const faults = await driver.run(LAYOUT_FAULTS);
-        const focus = await driver.runAsync(FOCUS_MOVES_WINDOW);
-        assert(!focus.error, `walking the controls failed: ${focus.error}`);
-        const moved = focus.value;
+        const faults = await checkView(driver, view.name, width, height);
         if (view.close || view.closeWith) await closePanels(driver, view);
-        const all = [...faults, ...moved];
-        assert(all.length === 0, all.join('\n'));
+        assert(faults.length === 0, faults.join('\n'));
       });
     }
+
+    await test(`at ${width}x${height} the exit dialog fits the window`, async () => {
+      assert(closeWindows() === '1', 'one window to close');
+      await runStep(driver, shown('[data-testid="exit-dialog"]'));
+      const faults = await checkView(driver, 'exit-dialog', width, height);
+      await click(driver, 'إلغاء والبقاء في التطبيق');
+      assert(faults.length === 0, faults.join('\n'));
+    });
+
+    await test(`at ${width}x${height} the PIN recovery dialog fits the window`, async () => {
+      await clickElement(driver, '[data-testid="logout-button"]');
+      await clickElement(driver, '[title^="استعادة رمز الدخول"]');
+      await runStep(driver, shown('[data-testid="pin-recovery-dialog"]'));
+      const faults = await checkView(driver, 'pin-recovery-dialog', width, height);
+      await clickElement(driver, '[data-testid="pin-recovery-dialog"] button[aria-label="إغلاق"]');
+      for (const digit of '2468') await click(driver, digit, '[data-testid="pin-keypad"]');
+      await eventually('the main screen', () => driver.run('return !!document.querySelector(\'[data-screen="main"]\');'), 30000);
+      assert(faults.length === 0, faults.join('\n'));
+    });
   }
 
   await test('a tab opens at its top, whatever the scroll of the tab before', async () => {

@@ -2,7 +2,7 @@
 // back to the page; every figure comes from the finance rules.
 import { Scale, ShieldOff, Trash2, Wallet } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { STACKED_TABLE, STACKED_TABLE_BOX, STACK_WIDE, STACK_WHOLE, stackedLabels } from '../kit/stackedTable';
+import { STACKED_TABLE, STACKED_TABLE_BOX, STACK_WIDE, STACK_WHOLE, stackedLabels } from '../kit';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { formatDate } from '../data/rules/dates';
 import type {

@@ -11,3 +11,4 @@ export { PageHeading } from './PageHeading';
 export * from './styles';
 export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isWebAddress, toLatinDigits, type Problems } from './fieldRules';
 export { useCheckedForm, useFieldMessages } from './useFieldMessages';
+export { STACKED_TABLE, STACKED_TABLE_BOX, STACK_WHOLE, STACK_WIDE, stackedLabels } from './stackedTable';
