@@ -14,13 +14,13 @@ const program = wrappedProgram(options.work, options.binary);
 const TABS = ['dashboard', 'customers', 'tasks', 'services', 'customer-services', 'finance', 'communications', 'reports', 'settings'];
 
 // Runs in the page: one click, then the frame after the page is there. Started
-// here and polled: on a large database one switch may take longer than a
-// script call may wait.
+// here and awaited apart: on a large database one switch may take longer than
+// a script call may wait.
 const SWITCH = `
   const [tab] = arguments;
   window.__tabSwitch = null;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  (async () => {
+  window.__tabSwitchDone = (async () => {
     // After this script has answered: the click's own work may hold the page for long.
     await new Promise((resolve) => setTimeout(resolve, 0));
     const entry = document.querySelector('[data-testid="nav-sidebar"] [data-tab-id="' + tab + '"]');
@@ -31,6 +31,10 @@ const SWITCH = `
     return performance.now() - start;
   })().then((value) => (window.__tabSwitch = { value }), (error) => (window.__tabSwitch = { error: String(error) }));
   return true;`;
+// Waits in the page for the switch, for a while: no polling while a quick switch is measured.
+const AWAIT_SWITCH = `
+  await Promise.race([window.__tabSwitchDone, new Promise((resolve) => setTimeout(resolve, 20000))]);
+  return window.__tabSwitch;`;
 const LONGEST_MS = 180000;
 
 /** One switch to `tab`, in ms; Infinity when its page was not drawn within LONGEST_MS. */
@@ -38,11 +42,11 @@ async function switchTo(tab) {
   // The page may still be busy with the last page; the call waits for it, within the same limit.
   const started = await eventually(`the click on ${tab}`, () => driver.run(SWITCH, tab).catch(() => null), LONGEST_MS, 20).catch(() => null);
   if (!started) return Infinity;
-  // A poll waits while the page is busy; one that gives up counts as not yet.
-  const answer = await eventually(`the ${tab} page`, () => driver.run('return window.__tabSwitch;').catch(() => null), LONGEST_MS, 20)
+  const waited = await driver.runAsync(AWAIT_SWITCH).catch(() => ({}));
+  // A slow page: polled, each poll waiting while the page is busy; one that gives up counts as not yet.
+  const answer = waited.value ?? await eventually(`the ${tab} page`, () => driver.run('return window.__tabSwitch;').catch(() => null), LONGEST_MS, 1000)
     .catch(() => ({ value: Infinity }));
   if (answer.error) throw new Error(`${tab}: ${answer.error}`);
-  if (process.env.VERBOSE) console.error(`${tab}: ${answer.value.toFixed(0)} ms`);
   return answer.value;
 }
 

@@ -7,7 +7,7 @@
 #
 # Usage: bench/tab_switch_bench.sh [build-dir]   (default: build)
 # Env:   ROUNDS (switches of each tab timed over the demonstration data, default 5),
-#        ROUNDS_LARGE (the same at 10,000 customers, default 1)
+#        ROUNDS_LARGE (the same at 10,000 customers, default 1), LARGE=0 (the demonstration data only)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$ROOT/tests/desktop/session.sh"
@@ -33,6 +33,7 @@ mkdir -p "$WORK/demo" && export XDG_DATA_HOME="$WORK/demo/xdg"
 node "$ROOT/bench/tab_switch_bench.mjs" --binary "$DESKTOP_TEST_BUILD/zelvora" --work "$WORK/demo" \
   --label "demonstration data" --rounds "${ROUNDS:-5}" --target-ms 100 || status=$?
 
+[ "${LARGE:-1}" != 0 ] || exit "$status"
 # 10,000 customers, written by the headless driver's set-up and the benchmark rows.
 mkdir -p "$WORK/large"
 WORK_MAIN="$WORK"
