@@ -3,12 +3,8 @@
 import type { ReactNode } from 'react';
 import { Dialog } from './Dialog';
 import { Form } from './Field';
+import { isTypedWord } from './fieldRules';
 import { INPUT, BUTTON_DANGER, BUTTON_QUIET } from './styles';
-
-/** A typed word counts when it matches once surrounding blanks are dropped. */
-export function isTypedWord(typed: string, word: string): boolean {
-  return typed.trim() === word;
-}
 
 export interface TypedWordFieldProps {
   /** The text before the word, e.g. "لتأكيد الاستعادة اكتب كلمة ". */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isEmail, isWebAddress, toLatinDigits } from './fieldRules';
+import { isEmail, isTypedWord, isWebAddress, toLatinDigits } from './fieldRules';
 
 describe('field checks', () => {
   it.each([
@@ -24,4 +24,16 @@ describe('field checks', () => {
     ['۰۱۲۳۴۵۶۷۸۹', '0123456789'],
     ['رقم ٤2۷', 'رقم 427'],
   ])('toLatinDigits(%j) is %j', (text, latin) => expect(toLatinDigits(text)).toBe(latin));
+
+  it.each([
+    ['تصفير', 'تصفير', true],
+    ['  تصفير\t', 'تصفير', true],
+    ['\n استعادة ', 'استعادة', true],
+    ['تصفيرر', 'تصفير', false],
+    ['تصفير.', 'تصفير', false],
+    ['ت صفير', 'تصفير', false],
+    ['استعاده', 'استعادة', false], // final hā instead of tā marbūṭa
+    ['', 'استبدال', false],
+    ['استعادة', 'استبدال', false],
+  ])('isTypedWord(%j, %j) is %s', (typed, word, ok) => expect(isTypedWord(typed, word)).toBe(ok));
 });

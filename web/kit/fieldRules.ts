@@ -12,6 +12,11 @@ export function isBlank(text: string | null | undefined): boolean {
   return (text ?? '').trim() === '';
 }
 
+/** A typed confirmation word counts when it matches once surrounding blanks are dropped. */
+export function isTypedWord(typed: string, word: string): boolean {
+  return typed.trim() === word;
+}
+
 /** A plausible address: something, "@", a domain with a dot; no blanks. */
 export function isEmail(text: string): boolean {
   return /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(text.trim());

@@ -1,6 +1,6 @@
 // The page's own kit: every screen builds its dialogs and forms from these.
 export { FormButtons, Pager } from './Buttons';
-export { ConfirmDialog, TypedWordField, isTypedWord, type ConfirmDialogProps } from './Confirm';
+export { ConfirmDialog, TypedWordField, type ConfirmDialogProps } from './Confirm';
 export { DatePicker, type DatePickerProps } from './DatePicker';
 export { CloseButton, Dialog, DialogFrame, useDialogKeys, type DialogFrameProps, type DialogProps } from './Dialog';
 export { EmptyState } from './EmptyState';
@@ -9,6 +9,6 @@ export { ListFooter } from './ListFooter';
 export { pageHolding, pageOf, type ListWindow } from './listWindow';
 export { PageHeading } from './PageHeading';
 export * from './styles';
-export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isWebAddress, toLatinDigits, type Problems } from './fieldRules';
+export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isTypedWord, isWebAddress, toLatinDigits, type Problems } from './fieldRules';
 export { useCheckedForm, useFieldMessages } from './useFieldMessages';
 export { STACKED_TABLE, STACKED_TABLE_BOX, STACK_WHOLE, STACK_WIDE, stackedLabels } from './stackedTable';

@@ -6,9 +6,9 @@ import { useApp } from '../data/store/useApp';
 import { backupFileName, saveBackupFile } from '../shell/helpers/backupFile';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_DANGER, BUTTON_DARK, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, ConfirmDialog, Dialog, TypedWordField } from '../kit';
+import { BUTTON_DANGER, BUTTON_DARK, BUTTON_PRIMARY, BUTTON_QUIET, BUTTON_SAFE, ConfirmDialog, Dialog, TypedWordField, isTypedWord } from '../kit';
 import { Card } from './Card';
-import { WORD_REPLACE, WORD_RESET, WORD_RESTORE, isConfirmWord } from './settingsRules';
+import { WORD_REPLACE, WORD_RESET, WORD_RESTORE } from './settingsRules';
 
 export const TEXT_RESET_CANCELLED = 'أُلغي التصفير بالكامل — لا حذف قبل اكتمال حفظ النسخة الاحتياطية.';
 
@@ -207,7 +207,7 @@ function ResetDialog({ onClose }: { onClose: () => void }) {
   const [step, setStep] = useState<1 | 2>(1);
   const [word, setWord] = useState('');
   const [running, setRunning] = useState(false);
-  const confirmed = isConfirmWord(word, WORD_RESET);
+  const confirmed = isTypedWord(word, WORD_RESET);
 
   const backupThenReset = async () => {
     setRunning(true);

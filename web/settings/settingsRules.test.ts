@@ -1,37 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import type { User } from '../data/types';
 import {
-  WORD_REPLACE,
-  WORD_RESET,
-  WORD_RESTORE,
   backupSizeText,
   backupTimeText,
   currencySwitchOffRefusal,
   currencyUsagePhrases,
   deleteRefusal,
   disableRefusal,
-  isConfirmWord,
   normaliseCurrencyCode,
   parseAutoBackupCount,
   parseRate,
   pinDigits,
 } from './settingsRules';
-
-describe('isConfirmWord', () => {
-  it.each([
-    [WORD_RESET, WORD_RESET, true],
-    ['  تصفير\t', WORD_RESET, true],
-    ['\n استعادة ', WORD_RESTORE, true],
-    ['تصفيرر', WORD_RESET, false],
-    ['تصفير.', WORD_RESET, false],
-    ['ت صفير', WORD_RESET, false],
-    ['استعاده', WORD_RESTORE, false], // final hā instead of tā marbūṭa
-    ['', WORD_REPLACE, false],
-    [WORD_RESTORE, WORD_REPLACE, false],
-  ])('%j against %j → %s', (typed, word, expected) => {
-    expect(isConfirmWord(typed, word)).toBe(expected);
-  });
-});
 
 describe('parseAutoBackupCount', () => {
   it.each([

@@ -1,4 +1,4 @@
-// The settings page's pure rules: typed confirmation words, the automatic-copy
+// The settings page's pure rules: the typed confirmation words, the automatic-copy
 // count, PIN entry, the user-list guards, currency checks and the archive's texts.
 import type { Currency, User } from '../data/types';
 import { toLatinDigits } from '../kit/fieldRules';
@@ -8,11 +8,6 @@ import { toLatinDigits } from '../kit/fieldRules';
 export const WORD_RESTORE = 'استعادة';
 export const WORD_RESET = 'تصفير';
 export const WORD_REPLACE = 'استبدال';
-
-/** The typed text, trimmed, equals the word exactly. */
-export function isConfirmWord(typed: string, word: string): boolean {
-  return typed.trim() === word;
-}
 
 // ----------------------------------------------------- automatic copies kept
 
