@@ -50,14 +50,22 @@ export function Field({ label, message, hint, className = '', children }: FieldP
           {children}
         </label>
         {invalid ? (
-          <p id={messageId} role="alert" className="mt-1 text-xs font-bold text-red-600">
-            {message}
-          </p>
+          <FieldMessage id={messageId} message={message} />
         ) : (
           hint && <p className="mt-1 text-xs font-normal text-slate-500">{hint}</p>
         )}
       </div>
     </FieldContext.Provider>
+  );
+}
+
+/** What is wrong with a field, in red under it; the field names it by `id` in its aria-describedby. */
+export function FieldMessage({ id, message }: { id: string; message: string | null | undefined }) {
+  if (!message) return null;
+  return (
+    <p id={id} role="alert" className="mt-1 text-xs font-bold text-red-600">
+      {message}
+    </p>
   );
 }
 

@@ -4,7 +4,7 @@ export { ConfirmDialog, TypedWordField, type ConfirmDialogProps } from './Confir
 export { DatePicker, type DatePickerProps } from './DatePicker';
 export { CloseButton, Dialog, DialogFrame, useDialogKeys, type DialogFrameProps, type DialogProps } from './Dialog';
 export { EmptyState } from './EmptyState';
-export { Field, Form, NumberInput, OptionSelect, Select, TextArea, TextInput, TriStateCheckbox } from './Field';
+export { Field, FieldMessage, Form, NumberInput, OptionSelect, Select, TextArea, TextInput, TriStateCheckbox } from './Field';
 export { ListFooter } from './ListFooter';
 export { pageHolding, pageOf, type ListWindow } from './listWindow';
 export { PageHeading } from './PageHeading';

@@ -1,13 +1,13 @@
 // Inside the desktop program: where the data lives, how many automatic copies
 // are kept, and the archive of database copies with verify and restore.
 import { Archive, Check, Copy, FolderOpen, HardDrive, RefreshCw } from 'lucide-react';
-import { useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { invoke } from '../data/host';
 import type { StorageAdapter } from '../data/storage/adapter';
 import { useApp } from '../data/store/useApp';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
-import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, INPUT_SIZED } from '../kit';
+import { BUTTON_DARK, BUTTON_QUIET, ConfirmDialog, FieldMessage, Form, INPUT_SIZED, useFieldMessages } from '../kit';
 import { Card } from './Card';
 import {
   MAX_AUTO_BACKUPS,
@@ -64,6 +64,10 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
   const { showToast } = useToast();
   const [copiedPath, setCopiedPath] = useState<string | null>(null);
   const [savingRetention, setSavingRetention] = useState(false);
+  // Two quick presses of Enter come before the held button is drawn.
+  const retentionSaving = useRef(false);
+  const retentionChecks = useFieldMessages<'retention'>();
+  const retentionMessageId = useId();
   const [verifyingPath, setVerifyingPath] = useState<string | null>(null);
   const [lastVerification, setLastVerification] = useState<{ path: string; result: BackupVerification } | null>(null);
   const [restoringPath, setRestoringPath] = useState<string | null>(null);
@@ -90,11 +94,14 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
   };
 
   const saveRetention = async () => {
+    if (retentionSaving.current) return;
     const n = parseAutoBackupCount(retention);
+    retentionChecks.show({ retention: n === undefined ? TEXT_RETENTION_RANGE : null });
     if (n === undefined) {
       showToast(TEXT_RETENTION_RANGE, 'error');
       return;
     }
+    retentionSaving.current = true;
     setSavingRetention(true);
     try {
       await storage.setSetting('auto_backup_count', String(n));
@@ -104,6 +111,7 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
       console.error('Saving the automatic copy count failed', failure);
       showToast('فشل حفظ إعداد النسخ التلقائي.', 'error');
     } finally {
+      retentionSaving.current = false;
       setSavingRetention(false);
     }
   };
@@ -190,26 +198,35 @@ export function DataEnvironmentCard(props: DataEnvironmentCardProps) {
             <p className="mt-1 text-xs leading-5 text-slate-500">
               ينشئ التطبيق نسخة SQLite تلقائية عند كل إقلاع وخروج، ويحتفظ بأحدث عدد محدد منها فقط (الأقدم تُنقل لسلة داخل المجلد).
             </p>
-            <div className="mt-2 flex items-center gap-2">
-              <input
-                type="number"
-                data-testid="retention-input"
-                min={MIN_AUTO_BACKUPS}
-                max={MAX_AUTO_BACKUPS}
-                step="any"
-                value={retention}
-                onChange={(event) => onRetentionChange(event.target.value)}
-                className={`${INPUT_SIZED} w-24 font-mono`}
-                dir="ltr"
-              />
-              <span className="flex gap-1 whitespace-nowrap text-sm text-slate-600">
-                <span>نسخة</span>
-                <span dir="ltr">(3–30)</span>
-              </span>
-              <button type="button" data-testid="retention-save" className={BUTTON_DARK} disabled={savingRetention} onClick={() => void saveRetention()}>
-                حفظ
-              </button>
-            </div>
+            <Form formRef={retentionChecks.formRef} className="mt-2" onSubmit={() => void saveRetention()}>
+              <div className="flex items-center gap-2">
+                <input
+                  type="number"
+                  data-testid="retention-input"
+                  aria-label="عدد النسخ التلقائية المحتفظ بها"
+                  aria-invalid={retentionChecks.messages.retention ? true : undefined}
+                  aria-describedby={retentionChecks.messages.retention ? retentionMessageId : undefined}
+                  min={MIN_AUTO_BACKUPS}
+                  max={MAX_AUTO_BACKUPS}
+                  step="any"
+                  value={retention}
+                  onChange={(event) => {
+                    retentionChecks.clear('retention');
+                    onRetentionChange(event.target.value);
+                  }}
+                  className={`${INPUT_SIZED} w-24 font-mono`}
+                  dir="ltr"
+                />
+                <span className="flex gap-1 whitespace-nowrap text-sm text-slate-600">
+                  <span>نسخة</span>
+                  <span dir="ltr">(3–30)</span>
+                </span>
+                <button type="submit" data-testid="retention-save" className={BUTTON_DARK} disabled={savingRetention}>
+                  حفظ
+                </button>
+              </div>
+              <FieldMessage id={retentionMessageId} message={retentionChecks.messages.retention} />
+            </Form>
           </div>
         </div>
 

@@ -86,12 +86,35 @@ describe('inside the desktop host', () => {
     await act(async () => fireEvent.click(within(card).getByTestId('retention-save')));
     const setting = storage.rows('applicationSettings').find((row) => row.key === 'auto_backup_count');
     expect(setting?.value).toBe(stored);
+    const input = within(card).getByTestId('retention-input');
     if (stored === undefined) {
       expect(toasts.shown).toEqual([['عدد النسخ التلقائية يجب أن يكون بين 3 و 30.', 'error']]);
+      // Said beside the field too, and gone once the count is typed again.
+      expect(input.getAttribute('aria-invalid')).toBe('true');
+      expect(document.getElementById(input.getAttribute('aria-describedby')!)?.textContent).toBe('عدد النسخ التلقائية يجب أن يكون بين 3 و 30.');
+      fireEvent.change(input, { target: { value: '5' } });
+      expect(input.getAttribute('aria-invalid')).toBeNull();
     } else {
+      expect(input.getAttribute('aria-invalid')).toBeNull();
       expect(toasts.shown).toEqual([[`سيُحتفظ بأحدث ${stored} نسخ تلقائية عند الإقلاع والخروج.`, 'success']]);
       expect((within(card).getByTestId('retention-input') as HTMLInputElement).value).toBe(stored);
     }
+  });
+
+  it('Enter in the automatic-copy count saves it, once', async () => {
+    const storage = new MemoryAdapter({ users: [OWNER] });
+    const writes = vi.spyOn(storage, 'setSetting');
+    const { toasts } = mount(storage);
+    const card = await archive();
+    const input = within(card).getByTestId('retention-input');
+    fireEvent.change(input, { target: { value: '12' } });
+    await act(async () => {
+      fireEvent.keyDown(input, { key: 'Enter' });
+      fireEvent.keyDown(input, { key: 'Enter' });
+    });
+    expect(storage.rows('applicationSettings').find((row) => row.key === 'auto_backup_count')?.value).toBe('12');
+    expect(writes.mock.calls.filter(([key]) => key === 'auto_backup_count')).toHaveLength(1);
+    expect(toasts.shown).toEqual([['سيُحتفظ بأحدث 12 نسخ تلقائية عند الإقلاع والخروج.', 'success']]);
   });
 
   it('a sound copy shows its counts of the listed tables only; a damaged one replaces it in red without counts', async () => {
