@@ -10,8 +10,9 @@ import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { openExternal } from '../shell/helpers/external';
 import { useToast } from '../data/toast/toastContext';
 import { indexBy } from '../data/rules/indexes';
-import { ListFooter, pageOf } from '../kit';
+import { ListFooter, pageOf, useFieldMessages } from '../kit';
 import { INBOX_PAGE_SIZE, notificationCustomerName, splitNotifications } from './inboxRules';
+import { messageProblems, type MessageField } from './messageChecks';
 import { ArchivePanel, InboxPanel, LogPanel } from './panels';
 import { resentLog, sentMessageChanges } from './messageRecords';
 import * as T from './texts';
@@ -43,6 +44,8 @@ export function CommunicationsPage() {
   const [resendText, setResendText] = useState('');
   const [resendNumber, setResendNumber] = useState('');
   const [resending, setResending] = useState(false);
+  const composeChecks = useFieldMessages<MessageField>();
+  const resendChecks = useFieldMessages<MessageField>();
 
   const { triggerNotificationScan } = app;
   useEffect(() => {
@@ -71,6 +74,7 @@ export function CommunicationsPage() {
   function select(notification: NotificationInstance) {
     const customerId = notificationCustomerId(notification, context);
     const template: WhatsAppTemplateId = notification.entityType === 'customer_service' ? 'service_expiry' : 'invoice_reminder';
+    composeChecks.show({});
     setSelected(notification);
     setRecipient(recipientNumber(customerOf(customerId)));
     setTemplateId(template);
@@ -80,7 +84,10 @@ export function CommunicationsPage() {
 
   function chooseTemplate(id: WhatsAppTemplateId) {
     setTemplateId(id);
-    if (selected && !reminderOwesNothing(selected, context)) setMessage(fillWhatsAppTemplate(id, selected, context));
+    if (selected && !reminderOwesNothing(selected, context)) {
+      composeChecks.clear('text');
+      setMessage(fillWhatsAppTemplate(id, selected, context));
+    }
   }
 
   async function send() {
@@ -90,7 +97,7 @@ export function CommunicationsPage() {
       return;
     }
     const phone = toWhatsAppPhone(recipient);
-    if (message.trim() === '' || phone === '') {
+    if (!composeChecks.show(messageProblems(recipient, message))) {
       showToast(T.TEXT_EMPTY_MESSAGE, 'error');
       return;
     }
@@ -136,6 +143,7 @@ export function CommunicationsPage() {
   }
 
   function selectLog(log: CommunicationLog) {
+    resendChecks.show({});
     setSelectedLog(log);
     setResendText(log.message);
     setResendNumber(recipientNumber(customerOf(log.customerId)));
@@ -144,7 +152,7 @@ export function CommunicationsPage() {
   async function resend() {
     if (resending) return;
     const phone = toWhatsAppPhone(resendNumber);
-    if (!selectedLog || resendText.trim() === '' || phone === '') {
+    if (!selectedLog || !resendChecks.show(messageProblems(resendNumber, resendText))) {
       showToast(T.TEXT_EMPTY_RESEND, 'error');
       return;
     }
@@ -218,11 +226,19 @@ export function CommunicationsPage() {
           templateId={templateId}
           onTemplate={chooseTemplate}
           recipient={recipient}
-          onRecipient={setRecipient}
+          onRecipient={(text) => {
+            composeChecks.clear('number');
+            setRecipient(text);
+          }}
           message={message}
-          onMessage={setMessage}
+          onMessage={(text) => {
+            composeChecks.clear('text');
+            setMessage(text);
+          }}
           sending={sending}
           onSend={() => void send()}
+          problems={composeChecks.messages}
+          formRef={composeChecks.formRef}
         />
       )}
       {tab === 'archive' && (
@@ -240,11 +256,19 @@ export function CommunicationsPage() {
           onSelect={selectLog}
           onClose={() => setSelectedLog(null)}
           text={resendText}
-          onText={setResendText}
+          onText={(text) => {
+            resendChecks.clear('text');
+            setResendText(text);
+          }}
           number={resendNumber}
-          onNumber={setResendNumber}
+          onNumber={(text) => {
+            resendChecks.clear('number');
+            setResendNumber(text);
+          }}
           resending={resending}
           onResend={() => void resend()}
+          problems={resendChecks.messages}
+          formRef={resendChecks.formRef}
         />
       )}
     </section>

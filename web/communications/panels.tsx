@@ -1,11 +1,12 @@
 // The three inner tabs of the communications page: pending reminders with the
 // composer, archived reminders, and the log of messages with resending.
 import { Send } from 'lucide-react';
-import type { ReactNode } from 'react';
+import type { ReactNode, Ref } from 'react';
 import { formatDate } from '../data/rules';
 import type { CommunicationLog, NotificationInstance } from '../data/types';
-import { EmptyState, Field, Select, TextArea, TextInput } from '../kit';
+import { EmptyState, Field, Form, Select, TextArea, TextInput, type Problems } from '../kit';
 import { localDateTime } from '../kit/textFormat';
+import type { MessageField } from './messageChecks';
 import { PHONE_EXAMPLE, TEXT_NOTHING_OWED } from './texts';
 import { WHATSAPP_TEMPLATES, type WhatsAppTemplateId } from './whatsapp';
 
@@ -31,6 +32,9 @@ interface InboxProps {
   onMessage: (text: string) => void;
   sending: boolean;
   onSend: () => void;
+  /** What is wrong with the number or the text, beside each. */
+  problems: Problems<MessageField>;
+  formRef: Ref<HTMLFormElement>;
   /** The selected reminder's debt is settled or waived: nothing is composed or sent. */
   owesNothing?: boolean;
 }
@@ -92,7 +96,7 @@ export function InboxPanel(props: InboxProps) {
             {TEXT_NOTHING_OWED}
           </p>
         ) : (
-          <div className="flex flex-col gap-3">
+          <Form formRef={props.formRef} className="flex flex-col gap-3" onSubmit={props.onSend}>
             <h2 className="text-lg font-black text-slate-900">توليد وصياغة محتوى الرسالة المتطابقة</h2>
             <Field label="اختر قالب التنبيه المناسب">
               <Select value={props.templateId} onChange={(e) => props.onTemplate(e.target.value as WhatsAppTemplateId)} data-testid="template-select">
@@ -103,26 +107,25 @@ export function InboxPanel(props: InboxProps) {
                 ))}
               </Select>
             </Field>
-            <Field label="رقم الواتساب المستهدف للعميل">
+            <Field label="رقم الواتساب المستهدف للعميل" message={props.problems.number}>
               <TextInput dir="ltr" value={props.recipient} placeholder={PHONE_EXAMPLE} onChange={(e) => props.onRecipient(e.target.value)} data-testid="recipient" />
             </Field>
-            <Field label="محتوى نص رسالة الفاتورة المستخرجة">
+            <Field label="محتوى نص رسالة الفاتورة المستخرجة" message={props.problems.text}>
               <TextArea rows={8} value={props.message} onChange={(e) => props.onMessage(e.target.value)} data-testid="message" />
             </Field>
             <p className="rounded-xl bg-amber-50 p-3 text-xs leading-6 text-amber-900">
               تنبيه: سيتم فتح تطبيق واتساب في تبويب خارجي. بمجرد إتمام إرسال الرسالة، سيقوم النظام تلقائياً بتسجيل العملية وحفظ تاريخ التواصل في لوم التتبع لعميلك وأرشفة التذكير الحالي.
             </p>
             <button
-              type="button"
+              type="submit"
               disabled={props.sending}
-              onClick={props.onSend}
               data-testid="send"
               className="flex items-center justify-center gap-2 rounded-xl bg-emerald-700 px-4 py-2 font-bold text-white hover:bg-emerald-800 disabled:opacity-60"
             >
               <Send className="h-4 w-4 rtl:-scale-x-100" aria-hidden />
               {props.sending ? 'جارٍ فتح واتساب والتسجيل...' : 'فتح واتساب وتسجيل عملية التواصل'}
             </button>
-          </div>
+          </Form>
         )}
       </div>
     </div>
@@ -186,6 +189,8 @@ interface LogProps {
   onNumber: (text: string) => void;
   resending: boolean;
   onResend: () => void;
+  problems: Problems<MessageField>;
+  formRef: Ref<HTMLFormElement>;
 }
 
 export function LogPanel(props: LogProps) {
@@ -226,26 +231,26 @@ export function LogPanel(props: LogProps) {
         {!selected ? (
           <p className="text-sm leading-7 text-slate-600">اختر رسالة من السجل المؤرشف لعرض تفاصيلها وإتاحة إعادة الإرسال أو التحرير.</p>
         ) : (
-          <div className="flex flex-col gap-3" data-testid="resend-panel">
+          <Form formRef={props.formRef} className="flex flex-col gap-3" testId="resend-panel" onSubmit={props.onResend}>
             <h2 className="text-lg font-black text-slate-900">إعادة إرسال / تحرير الرسالة المؤرشفة</h2>
-            <Field label="رقم الواتساب المستهدف">
+            <Field label="رقم الواتساب المستهدف" message={props.problems.number}>
               <TextInput dir="ltr" value={props.number} placeholder={PHONE_EXAMPLE} onChange={(e) => props.onNumber(e.target.value)} />
             </Field>
-            <Field label="محتوى الرسالة (قابل للتحرير)">
+            <Field label="محتوى الرسالة (قابل للتحرير)" message={props.problems.text}>
               <TextArea rows={8} value={props.text} onChange={(e) => props.onText(e.target.value)} />
             </Field>
             <p className="rounded-xl bg-slate-50 p-3 text-xs leading-6 text-slate-700">
               ملاحظة: سيتم فتح واتساب برسالة جديدة وتسجيل عملية تواصل إضافية في السجل. الرسالة الأصلية المؤرشفة تبقى محفوظة كما هي.
             </p>
             <div className="flex gap-2">
-              <button type="button" disabled={props.resending} onClick={props.onResend} className="flex-1 rounded-xl bg-emerald-700 px-4 py-2 font-bold text-white hover:bg-emerald-800 disabled:opacity-60">
+              <button type="submit" disabled={props.resending} className="flex-1 rounded-xl bg-emerald-700 px-4 py-2 font-bold text-white hover:bg-emerald-800 disabled:opacity-60">
                 إعادة إرسال عبر واتساب
               </button>
               <button type="button" onClick={props.onClose} className="rounded-xl border border-slate-300 px-4 py-2 font-bold text-slate-700 hover:bg-slate-50">
                 إغلاق وإلغاء التحديد
               </button>
             </div>
-          </div>
+          </Form>
         )}
       </div>
     </div>

@@ -15,6 +15,7 @@ export const AUDIT_SKIPPED = 'تجاوز وأرشفة يدوية للتنبيه 
 export const AUDIT_RESENT = 'إعادة إرسال رسالة واتساب مؤرشفة للعميل';
 export const TEXT_NOTHING_OWED = 'لا يوجد مبلغ مستحق على هذا التنبيه: المستحق سُدد بالكامل أو أُعفي منذ إنشائه، فلا تُرسل رسالة مطالبة. يمكنك أرشفته دون إرسال.';
 export const PHONE_EXAMPLE = 'مثال: 963944123456';
+export const TEXT_NUMBER_WITHOUT_DIGITS = `اكتب رقم الواتساب بالأرقام، ${PHONE_EXAMPLE}`;
 
 export const auditReopened = (title: string) => `إعادة التنبيه "${title}" من الأرشيف إلى التنبيهات الجارية`;
 export const resendNote = (originalId: string) => `إعادة إرسال من السجل المؤرشف (الأصل: ${originalId})`;
