@@ -21,7 +21,7 @@ import {
   type DefinitionChecked,
 } from './catalogueRules';
 import { CustomFieldBuilder } from './CustomFieldBuilder';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, NumberInput, PageHeading, Select, TextArea, TextInput } from '../kit';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, NumberInput, PageHeading, Select, TabBar, TextArea, TextInput } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
 
@@ -194,6 +194,7 @@ export function ServiceCatalogPage() {
   return (
     <section data-testid="catalogue-page" className="mx-auto max-w-[1400px]">
       <PageHeading
+        className="mb-5"
         title="كتالوج الخدمات والحقول المخصصة"
         subtitle="تعريف وتصميم الخدمات التي تقدمها الشركة للعملاء مع بناء الحقول الديناميكية."
         help={<HelpButton page="04.html" sectionLabel="كتالوج تعريف الخدمات" />}
@@ -209,25 +210,15 @@ export function ServiceCatalogPage() {
         )}
       </PageHeading>
 
-      <div className="mb-4 flex gap-2" role="tablist">
-        {(
-          [
-            ['services', `كتالوج تعريف الخدمات (${serviceDefinitions.length})`],
-            ['categories', `تصنيفات الخدمات (${serviceCategories.length})`],
-          ] as const
-        ).map(([key, label]) => (
-          <button
-            key={key}
-            type="button"
-            role="tab"
-            aria-selected={tab === key}
-            onClick={() => setTab(key)}
-            className={`rounded-xl px-4 py-2 text-sm font-bold ${tab === key ? 'bg-slate-900 text-white' : 'bg-white text-slate-600 hover:bg-slate-100'}`}
-          >
-            {label}
-          </button>
-        ))}
-      </div>
+      <TabBar
+        className="mb-4"
+        tabs={[
+          ['services', `كتالوج تعريف الخدمات (${serviceDefinitions.length})`],
+          ['categories', `تصنيفات الخدمات (${serviceCategories.length})`],
+        ]}
+        selected={tab}
+        onSelect={setTab}
+      />
 
       {tab === 'categories' ? (
         <div className="rounded-2xl border border-slate-200 bg-white p-5" data-testid="category-list">

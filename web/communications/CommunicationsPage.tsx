@@ -10,7 +10,7 @@ import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { openExternal } from '../shell/helpers/external';
 import { useToast } from '../data/toast/toastContext';
 import { indexBy } from '../data/rules/indexes';
-import { ListFooter, pageOf, useFieldMessages } from '../kit';
+import { BUTTON_DARK, ListFooter, PageHeading, TabBar, pageOf, useFieldMessages } from '../kit';
 import { INBOX_PAGE_SIZE, notificationCustomerName, splitNotifications } from './inboxRules';
 import { messageProblems, type MessageField } from './messageChecks';
 import { ArchivePanel, InboxPanel, LogPanel } from './panels';
@@ -177,41 +177,18 @@ export function CommunicationsPage() {
 
   return (
     <section className="mx-auto flex max-w-7xl flex-col gap-5" data-testid="communications-page">
-      <header className="flex flex-wrap items-center justify-between gap-4 rounded-2xl border border-slate-200 bg-white p-5">
-        <div className="min-w-0">
-          <div className="flex items-center gap-3">
-            <h1 className="text-2xl font-black text-slate-900" data-testid="page-heading">
-              صندوق المراسلات وقوالب واتساب
-            </h1>
-            <HelpButton page="07.html" sectionLabel="التنبيهات وقوالب واتساب" />
-          </div>
-          <p className="mt-1 text-sm text-slate-600">توليد التنبيهات التلقائية ومطابقة المتغيرات لإرسال فواتير الديون للعملاء بضغطة زر واحدة.</p>
-        </div>
-        <button
-          type="button"
-          onClick={() => void app.triggerNotificationScan()}
-          className="flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-800"
-        >
+      <PageHeading
+        title="صندوق المراسلات وقوالب واتساب"
+        subtitle="توليد التنبيهات التلقائية ومطابقة المتغيرات لإرسال فواتير الديون للعملاء بضغطة زر واحدة."
+        help={<HelpButton page="07.html" sectionLabel="التنبيهات وقوالب واتساب" />}
+      >
+        <button type="button" onClick={() => void app.triggerNotificationScan()} className={BUTTON_DARK}>
           <RefreshCw className="h-4 w-4" aria-hidden />
           تحديث وفحص استحقاقات جديدة
         </button>
-      </header>
+      </PageHeading>
 
-      <div className="flex flex-wrap gap-2" role="tablist">
-        {tabs.map(([id, label]) => (
-          <button
-            key={id}
-            type="button"
-            role="tab"
-            aria-selected={tab === id}
-            data-testid={`comm-tab-${id}`}
-            onClick={() => switchTab(id)}
-            className={`rounded-xl px-4 py-2 text-sm font-bold ${tab === id ? 'bg-emerald-700 text-white' : 'border border-slate-300 bg-white text-slate-700 hover:bg-slate-50'}`}
-          >
-            {label}
-          </button>
-        ))}
-      </div>
+      <TabBar tabs={tabs} selected={tab} onSelect={switchTab} tone="emerald" testId={(id) => `comm-tab-${id}`} />
 
       {tab === 'inbox' && (
         <InboxPanel

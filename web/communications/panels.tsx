@@ -4,7 +4,7 @@ import { Send } from 'lucide-react';
 import type { ReactNode, Ref } from 'react';
 import { formatDate } from '../data/rules';
 import type { CommunicationLog, NotificationInstance } from '../data/types';
-import { EmptyState, Field, Form, Select, TextArea, TextInput, type Problems } from '../kit';
+import { BUTTON_PLAIN, BUTTON_SAFE, EmptyState, Field, Form, Select, TextArea, TextInput, type Problems } from '../kit';
 import { localDateTime } from '../kit/textFormat';
 import type { MessageField } from './messageChecks';
 import { PHONE_EXAMPLE, TEXT_NOTHING_OWED } from './texts';
@@ -120,7 +120,7 @@ export function InboxPanel(props: InboxProps) {
               type="submit"
               disabled={props.sending}
               data-testid="send"
-              className="flex items-center justify-center gap-2 rounded-xl bg-emerald-700 px-4 py-2 font-bold text-white hover:bg-emerald-800 disabled:opacity-60"
+              className={BUTTON_SAFE}
             >
               <Send className="h-4 w-4 rtl:-scale-x-100" aria-hidden />
               {props.sending ? 'جارٍ فتح واتساب والتسجيل...' : 'فتح واتساب وتسجيل عملية التواصل'}
@@ -243,10 +243,10 @@ export function LogPanel(props: LogProps) {
               ملاحظة: سيتم فتح واتساب برسالة جديدة وتسجيل عملية تواصل إضافية في السجل. الرسالة الأصلية المؤرشفة تبقى محفوظة كما هي.
             </p>
             <div className="flex gap-2">
-              <button type="submit" disabled={props.resending} className="flex-1 rounded-xl bg-emerald-700 px-4 py-2 font-bold text-white hover:bg-emerald-800 disabled:opacity-60">
+              <button type="submit" disabled={props.resending} className={`${BUTTON_SAFE} flex-1`}>
                 إعادة إرسال عبر واتساب
               </button>
-              <button type="button" onClick={props.onClose} className="rounded-xl border border-slate-300 px-4 py-2 font-bold text-slate-700 hover:bg-slate-50">
+              <button type="button" onClick={props.onClose} className={BUTTON_PLAIN}>
                 إغلاق وإلغاء التحديد
               </button>
             </div>

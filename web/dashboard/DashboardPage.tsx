@@ -8,6 +8,7 @@ import { useApp } from '../data/store/useApp';
 import type { AuditLogEntry, NotificationInstance } from '../data/types';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import type { TabId } from '../shell/roles';
+import { BUTTON_ACCENT, BUTTON_PLAIN, BUTTON_PRIMARY, PageHeading } from '../kit';
 import { auditTimeOfDay } from '../kit/textFormat';
 import { computeDashboardFigures } from './dashboardFigures';
 
@@ -38,27 +39,17 @@ export function DashboardPage({ setActiveTab, onOpenProducts }: DashboardPagePro
 
   return (
     <section className="mx-auto flex max-w-7xl flex-col gap-5" data-testid="dashboard-page">
-      <header className="flex flex-wrap items-center justify-between gap-4 rounded-2xl bg-slate-900 p-6 text-white">
-        <div className="min-w-0">
-          <div className="flex items-center gap-3">
-            <h1 className="text-2xl font-black" data-testid="page-heading">
-              زلفورا – لوحة قيادة العمليات
-            </h1>
-            <HelpButton page="01.html" sectionLabel="لوحة القيادة" dark />
-          </div>
-          <p className="mt-2 text-sm text-slate-300">
-            مرحباً بك في نظام زلفورا الداخلي. تابع العملاء والالتزامات المالية والخدمات النشطة والمستندات.
-          </p>
-        </div>
-        <button
-          type="button"
-          onClick={() => void app.triggerNotificationScan()}
-          className="flex items-center gap-2 rounded-xl bg-amber-400 px-4 py-2 text-sm font-bold text-slate-900 hover:bg-amber-300"
-        >
+      <PageHeading
+        tone="dark"
+        title="زلفورا – لوحة قيادة العمليات"
+        subtitle="مرحباً بك في نظام زلفورا الداخلي. تابع العملاء والالتزامات المالية والخدمات النشطة والمستندات."
+        help={<HelpButton page="01.html" sectionLabel="لوحة القيادة" dark />}
+      >
+        <button type="button" onClick={() => void app.triggerNotificationScan()} className={BUTTON_PRIMARY}>
           <BellRing className="h-4 w-4" aria-hidden />
           تحديث وفحص التنبيهات
         </button>
-      </header>
+      </PageHeading>
 
       <div className="grid grid-cols-2 gap-4 xl:grid-cols-4" data-testid="dashboard-counters">
         <CounterCard icon={<Users />} title="العملاء النشطون" link="عرض قائمة العملاء ←" onLink={() => setActiveTab('customers')}>
@@ -89,7 +80,7 @@ export function DashboardPage({ setActiveTab, onOpenProducts }: DashboardPagePro
             <p className="text-sm text-indigo-900">أنظمة وتطبيقات جديدة لخدمة عملك — اكتشفها دون مغادرة التطبيق.</p>
           </div>
         </div>
-        <button type="button" onClick={onOpenProducts} className="flex items-center gap-2 rounded-xl bg-indigo-700 px-4 py-2 text-sm font-bold text-white hover:bg-indigo-800">
+        <button type="button" onClick={onOpenProducts} className={BUTTON_ACCENT}>
           <Rocket className="h-4 w-4" aria-hidden />
           استعرض منتجاتنا
         </button>
@@ -100,7 +91,7 @@ export function DashboardPage({ setActiveTab, onOpenProducts }: DashboardPagePro
           <Box title="الموقف المالي الفعلي" line="ديون العملاء غير المحصلة والمسجلة بالنظام" chip="مفصول حسب العملة">
             <MoneyLine label="رصيد الدولار المستحق (USD)" value={inSyp(figures.receivable, 'USD')} testId="receivable-usd" />
             <MoneyLine label="رصيد الليرة المستحق (SYP)" value={formatMoney(figures.receivable.SYP ?? 0, 'SYP', currencies)} testId="receivable-syp" />
-            <button type="button" onClick={() => setActiveTab('finance')} className="mt-3 w-full rounded-xl border border-slate-300 py-2 text-sm font-bold text-slate-700 hover:bg-slate-50">
+            <button type="button" onClick={() => setActiveTab('finance')} className={`${BUTTON_PLAIN} mt-3 w-full`}>
               عرض الحركات والقيود المالية بالتفصيل
             </button>
           </Box>

@@ -15,7 +15,7 @@ import { appStorage } from '../data/storage/appStorage';
 import type { EntityChange } from '../data/store/appContext';
 import { useApp } from '../data/store/useApp';
 import type { CompanyPayable, FinancialObligation, PaymentAllocation, PaymentMade, PaymentReceived } from '../data/types';
-import { ListFooter, pageOf } from '../kit';
+import { BUTTON_DARK, BUTTON_PRIMARY, INPUT_SIZED, ListFooter, PageHeading, TabBar, pageOf } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
@@ -313,81 +313,49 @@ export function FinancePage() {
   const shown = pageOf(inCurrency(listRows[list], filter), page, FINANCE_PAGE_SIZE);
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="finance-page" dir="rtl">
-      <div className="flex flex-wrap items-start justify-between gap-4 rounded-2xl border border-slate-200 bg-white p-5">
-        <div className="min-w-0">
-          <div className="flex items-center gap-3">
-            <h1 className="text-2xl font-black text-slate-900" data-testid="page-heading">
-              {T.heading}
-            </h1>
-            <HelpButton page="06.html" sectionLabel={T.pageLabel} />
-          </div>
-          <p className="mt-1 text-sm text-slate-500">{T.subheading}</p>
-        </div>
-        <div className="flex flex-wrap items-center gap-2">
-          <select
-            aria-label="العملة"
-            data-testid="currency-filter"
-            className="rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm font-bold text-slate-700"
-            value={filter}
-            onChange={(e) => {
-              setFilter(e.target.value);
-              setPage(1);
-            }}
-          >
-            <option value={ALL_CURRENCIES}>{T.allCurrencies}</option>
-            {activeCurrencies.map((c) => (
-              <option key={c.code} value={c.code}>
-                {`${c.nameArabic} (${c.code})`}
-              </option>
-            ))}
-          </select>
-          {list === 'receivables' && (
-            <button
-              type="button"
-              data-testid="generate-invoices"
-              disabled={generating}
-              onClick={() => void generate()}
-              className="inline-flex items-center gap-2 rounded-xl bg-amber-500 px-4 py-2 text-sm font-bold text-slate-900 hover:bg-amber-400 disabled:cursor-not-allowed disabled:opacity-60"
-            >
-              <RefreshCw className={`h-4 w-4 ${generating ? 'animate-spin' : ''}`} aria-hidden />
-              {T.generate}
-            </button>
-          )}
-          {list === 'payables' && (
-            <button
-              type="button"
-              data-testid="new-payable"
-              onClick={() => setFormOpen(true)}
-              className="inline-flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-700"
-            >
-              <Plus className="h-4 w-4" aria-hidden />
-              {T.newPayable}
-            </button>
-          )}
-        </div>
-      </div>
-
-      <div className="flex flex-wrap gap-2" role="tablist">
-        {LIST_BUTTONS.map(([id, label]) => (
-          <button
-            key={id}
-            type="button"
-            role="tab"
-            aria-selected={list === id}
-            data-testid={`list-${id}`}
-            onClick={() => {
-              setList(id);
-              setPage(1);
-            }}
-            className={`rounded-xl px-4 py-2 text-sm font-bold transition-colors ${
-              list === id ? 'bg-slate-900 text-white' : 'border border-slate-200 bg-white text-slate-600 hover:bg-slate-50'
-            }`}
-          >
-            {label}
+      <PageHeading title={T.heading} subtitle={T.subheading} help={<HelpButton page="06.html" sectionLabel={T.pageLabel} />}>
+        <select
+          aria-label="العملة"
+          data-testid="currency-filter"
+          className={`${INPUT_SIZED} font-bold`}
+          value={filter}
+          onChange={(e) => {
+            setFilter(e.target.value);
+            setPage(1);
+          }}
+        >
+          <option value={ALL_CURRENCIES}>{T.allCurrencies}</option>
+          {activeCurrencies.map((c) => (
+            <option key={c.code} value={c.code}>
+              {`${c.nameArabic} (${c.code})`}
+            </option>
+          ))}
+        </select>
+        {list === 'receivables' && (
+          <button type="button" data-testid="generate-invoices" disabled={generating} onClick={() => void generate()} className={BUTTON_PRIMARY}>
+            <RefreshCw className={`h-4 w-4 ${generating ? 'animate-spin' : ''}`} aria-hidden />
+            {T.generate}
           </button>
-        ))}
+        )}
+        {list === 'payables' && (
+          <button type="button" data-testid="new-payable" onClick={() => setFormOpen(true)} className={BUTTON_DARK}>
+            <Plus className="h-4 w-4" aria-hidden />
+            {T.newPayable}
+          </button>
+        )}
+      </PageHeading>
+
+      <TabBar
+        tabs={LIST_BUTTONS}
+        selected={list}
+        onSelect={(id) => {
+          setList(id);
+          setPage(1);
+        }}
+        testId={(id) => `list-${id}`}
+      >
         {allocatingId && <Loader2 className="h-5 w-5 animate-spin self-center text-slate-400" aria-hidden />}
-      </div>
+      </TabBar>
 
       {list === 'receivables' && (
         <ReceivablesList

@@ -8,6 +8,7 @@ export { Field, FieldMessage, Form, NumberInput, OptionSelect, Select, TextArea,
 export { ListFooter } from './ListFooter';
 export { pageHolding, pageOf, type ListWindow } from './listWindow';
 export { PageHeading } from './PageHeading';
+export { TabBar } from './TabBar';
 export * from './styles';
 export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isTypedWord, isWebAddress, toLatinDigits, type Problems } from './fieldRules';
 export { useCheckedForm, useFieldMessages } from './useFieldMessages';

@@ -17,6 +17,8 @@ export const BUTTON_PRIMARY = `${BUTTON_BASE} bg-amber-500 text-slate-900 hover:
 export const BUTTON_DARK = `${BUTTON_BASE} bg-slate-900 text-white hover:bg-slate-700`;
 export const BUTTON_DANGER = `${BUTTON_BASE} bg-red-600 text-white hover:bg-red-700`;
 export const BUTTON_SAFE = `${BUTTON_BASE} bg-emerald-600 text-white hover:bg-emerald-700`;
+/** The indigo action of the company's own offers and of the reports. */
+export const BUTTON_ACCENT = `${BUTTON_BASE} bg-indigo-700 text-white hover:bg-indigo-800`;
 /** A quiet grey button (cancel beside a main action). */
 export const BUTTON_QUIET = `${BUTTON_BASE} bg-slate-100 text-slate-700 hover:bg-slate-200`;
 /** A white outlined button. */

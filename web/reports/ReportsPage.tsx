@@ -5,6 +5,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { printPage } from '../data/host';
 import { appStorage } from '../data/storage/appStorage';
 import { useApp } from '../data/store/useApp';
+import { BUTTON_DARK, INPUT_SIZED, PageHeading, TabBar } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { buildPrintSheets, removePrintSheets } from './printSheets';
 import { AgingView, ForecastView, ProfitAndLossView, StatementView } from './reportViews';
@@ -68,65 +69,45 @@ export function ReportsPage() {
 
   return (
     <section className="mx-auto flex max-w-6xl flex-col gap-5" data-testid="reports-page">
-      <header className="flex flex-wrap items-center justify-between gap-4 rounded-2xl border border-slate-200 bg-white p-5 print:hidden">
-        <div className="min-w-0">
-          <div className="flex items-center gap-3">
-            <h1 className="text-2xl font-black text-slate-900" data-testid="page-heading">
-              التقارير وسجل الكشوفات
-            </h1>
-            <HelpButton page="08.html" sectionLabel="التقارير الموثقة وكشوف الحساب" />
-          </div>
-          <p className="mt-1 text-sm text-slate-600">عرض وتحليل الأداء المالي، وطباعة كشوف الحسابات الرسمية للعملاء بستايل A4.</p>
-        </div>
-        <div className="flex flex-wrap items-center gap-3">
-          <label className="flex items-center gap-2 text-sm font-bold text-slate-700">
-            عملة التقرير:
-            <select
-              value={code}
-              onChange={(e) => {
-                setCode(e.target.value);
-                setWhole(false);
-              }}
-              data-testid="report-currency"
-              className="rounded-xl border border-slate-300 bg-white px-3 py-2 text-sm font-normal text-slate-900"
-            >
-              {activeCurrencies.map((c) => (
-                <option key={c.code} value={c.code}>
-                  {c.nameArabic} ({c.code})
-                </option>
-              ))}
-            </select>
-          </label>
-          <button
-            type="button"
-            onClick={() => {
-              setWhole(true);
-              setPrintRequests((n) => n + 1);
+      <PageHeading
+        className="print:hidden"
+        title="التقارير وسجل الكشوفات"
+        subtitle="عرض وتحليل الأداء المالي، وطباعة كشوف الحسابات الرسمية للعملاء بستايل A4."
+        help={<HelpButton page="08.html" sectionLabel="التقارير الموثقة وكشوف الحساب" />}
+      >
+        <label className="flex items-center gap-2 text-sm font-bold text-slate-700">
+          عملة التقرير:
+          <select
+            value={code}
+            onChange={(e) => {
+              setCode(e.target.value);
+              setWhole(false);
             }}
-            data-testid="print-report"
-            className="flex items-center gap-2 rounded-xl bg-slate-900 px-4 py-2 text-sm font-bold text-white hover:bg-slate-800"
+            data-testid="report-currency"
+            className={`${INPUT_SIZED} font-normal`}
           >
-            <Printer className="h-4 w-4" aria-hidden />
-            طباعة التقرير الحالي
-          </button>
-        </div>
-      </header>
+            {activeCurrencies.map((c) => (
+              <option key={c.code} value={c.code}>
+                {c.nameArabic} ({c.code})
+              </option>
+            ))}
+          </select>
+        </label>
+        <button
+          type="button"
+          onClick={() => {
+            setWhole(true);
+            setPrintRequests((n) => n + 1);
+          }}
+          data-testid="print-report"
+          className={BUTTON_DARK}
+        >
+          <Printer className="h-4 w-4" aria-hidden />
+          طباعة التقرير الحالي
+        </button>
+      </PageHeading>
 
-      <div className="flex flex-wrap gap-2 print:hidden" role="tablist">
-        {REPORTS.map(([id, label]) => (
-          <button
-            key={id}
-            type="button"
-            role="tab"
-            aria-selected={report === id}
-            data-testid={`report-${id}`}
-            onClick={() => choose(id)}
-            className={`rounded-xl px-4 py-2 text-sm font-bold ${report === id ? 'bg-indigo-700 text-white' : 'border border-slate-300 bg-white text-slate-700 hover:bg-slate-50'}`}
-          >
-            {label}
-          </button>
-        ))}
-      </div>
+      <TabBar tabs={REPORTS} selected={report} onSelect={choose} tone="indigo" testId={(id) => `report-${id}`} className="print:hidden" />
 
       {report === 'ledger' && app.customers.length > 0 && (
         <label className="flex flex-wrap items-center gap-2 text-sm font-bold text-slate-700 print:hidden">
@@ -135,7 +116,7 @@ export function ReportsPage() {
             value={customerId}
             onChange={(e) => setCustomerId(e.target.value)}
             data-testid="report-customer"
-            className="min-w-64 rounded-xl border border-slate-300 bg-white px-3 py-2 font-normal text-slate-900"
+            className={`${INPUT_SIZED} min-w-64 font-normal`}
           >
             {app.customers.map((c) => (
               <option key={c.id} value={c.id}>

@@ -6,6 +6,7 @@ import { invoke, isDesktopHost } from '../data/host';
 import type { StorageAdapter } from '../data/storage/adapter';
 import { appStorage } from '../data/storage/appStorage';
 import type { User } from '../data/types';
+import { PageHeading } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { CompanyProfileCard, PROFILE_KEYS, type CompanyProfile } from './CompanyProfileCard';
 import { CurrenciesCard } from './CurrenciesCard';
@@ -89,15 +90,11 @@ export function SettingsPage({ onOpenOnboarding, onDataReplaced = () => {}, stor
 
   return (
     <section data-testid="settings-page" className="mx-auto flex max-w-7xl flex-col gap-5">
-      <header className="rounded-3xl border border-slate-200 bg-white p-5">
-        <div className="flex items-center gap-3">
-          <h1 className="text-2xl font-black text-slate-900" data-testid="page-heading">
-            إعدادات النظام والأمان
-          </h1>
-          <HelpButton page="09.html" sectionLabel="الإعدادات والأمان" />
-        </div>
-        <p className="mt-1 text-sm text-slate-500">الملف التعريفي للشركة، المستخدمون والصلاحيات، العملات وأسعار الصرف، والنسخ الاحتياطية.</p>
-      </header>
+      <PageHeading
+        title="إعدادات النظام والأمان"
+        subtitle="الملف التعريفي للشركة، المستخدمون والصلاحيات، العملات وأسعار الصرف، والنسخ الاحتياطية."
+        help={<HelpButton page="09.html" sectionLabel="الإعدادات والأمان" />}
+      />
 
       <div className="grid grid-cols-1 gap-5 md:grid-cols-2 xl:grid-cols-3">
         <CompanyProfileCard storage={storage} profile={profile} onChange={setProfile} onOpenOnboarding={onOpenOnboarding} />

@@ -233,6 +233,7 @@ export function CustomerServicesPage() {
   return (
     <section data-testid="subscriptions-page" className="mx-auto max-w-[1400px]">
       <PageHeading
+        className="mb-5"
         title="اشتراكات وعقود العملاء الجارية"
         subtitle="تفعيل الخدمات للعملاء، متابعة الموظفين المكلفين، وإجراء عمليات التجديد وتدوير الخدمات."
         help={<HelpButton page="05.html" sectionLabel="اشتراكات وعقود العملاء" />}

@@ -170,6 +170,7 @@ export function TasksPage() {
   return (
     <section data-testid="tasks-page" className="mx-auto max-w-[1400px]">
       <PageHeading
+        className="mb-5"
         title="متابعة المهام ومراحل التنفيذ (Kanban)"
         subtitle="تنسيق وتكليف الموظفين بمتابعة طلبات العملاء وحملاتهم التسويقية."
         help={<HelpButton page="03.html" sectionLabel="المهام ومراحل التنفيذ" />}
