@@ -7,7 +7,7 @@
 //   node billing.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
 import { mkdirSync } from 'node:fs';
-import { click, clickElement, fill, logInAsOwner, pageText, setPageClock, settleAndShoot, toastShown } from './pageActions.mjs';
+import { click, clickElement, fill, logInAsOwner, pageText, seedAndLogIn, setPageClock, settleAndShoot, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -101,19 +101,15 @@ try {
   driver = await startProgramSession(program.script, { env });
   await eventually('the window on screen', () => windowCount() === 1);
   await logInAsOwner(driver);
-  const seeded = await driver.runAsync(
-    `await window.appStorage.setSetting('onboarding_done', '1');
-     await window.appStorage.create('customers', arguments[0]);
+  await seedAndLogIn(
+    driver,
+    `await window.appStorage.create('customers', arguments[0]);
      await window.appStorage.create('serviceCategories', { id: 'cat-bill', name: 'استضافة', createdAt: arguments[2] });
-     await window.appStorage.create('serviceDefinitions', arguments[1]);
-     location.reload();
-     return true;`,
+     await window.appStorage.create('serviceDefinitions', arguments[1]);`,
     CUSTOMER,
     DEFINITION,
     STAMP,
   );
-  assert(!seeded.error, seeded.error);
-  await logInAsOwner(driver);
 
   await test('15 January: activated with its first bill due on the 20th', async () => {
     await setPageClock(driver, '2027-01-15T09:00:00.000Z');

@@ -7,7 +7,7 @@
 
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { click, fill, logInAsOwner, pageText, settleAndShoot as shootTo, toastShown } from './pageActions.mjs';
+import { click, fill, logInAsOwner, pageText, seedAndLogIn, settleAndShoot as shootTo, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -60,21 +60,17 @@ try {
   await eventually('the window on screen', () => windowCount() === 1);
   await logInAsOwner(driver);
 
-  const seeded = await driver.runAsync(
-    `await window.appStorage.setSetting('onboarding_done', '1');
-     await window.appStorage.create('customers', arguments[0]);
+  await seedAndLogIn(
+    driver,
+    `await window.appStorage.create('customers', arguments[0]);
      await window.appStorage.create('serviceCategories', arguments[1]);
      await window.appStorage.create('serviceDefinitions', arguments[2]);
-     await window.appStorage.bulkCreate('tasks', arguments[3]);
-     location.reload();
-     return true;`,
+     await window.appStorage.bulkCreate('tasks', arguments[3]);`,
     CUSTOMER,
     CATEGORY,
     DEFINITION,
     TASKS,
   );
-  assert(!seeded.error, seeded.error);
-  await logInAsOwner(driver);
 
   await test('the task board shows its five stages', async () => {
     await openTab(driver, 'tasks', 'task-board');

@@ -7,7 +7,7 @@
 
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { click, fill, logInAsOwner, pageText, screenIs, settleAndShoot, toastShown } from './pageActions.mjs';
+import { click, fill, logInAsOwner, pageText, screenIs, seedAndLogIn, settleAndShoot, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -42,17 +42,13 @@ try {
   await logInAsOwner(driver);
 
   // The customer and two debts go in through the page's own storage (the tour marked as seen), then the page starts again.
-  const seeded = await driver.runAsync(
-    `await window.appStorage.setSetting('onboarding_done', '1');
-     await window.appStorage.create('customers', arguments[0]);
-     await window.appStorage.bulkCreate('financialObligations', arguments[1]);
-     location.reload();
-     return true;`,
+  await seedAndLogIn(
+    driver,
+    `await window.appStorage.create('customers', arguments[0]);
+     await window.appStorage.bulkCreate('financialObligations', arguments[1]);`,
     CUSTOMER,
     [debt('ob-e2e-late', 5000, '2026-03-01'), debt('ob-e2e-early', 3000, '2026-02-01')],
   );
-  assert(!seeded.error, seeded.error);
-  await logInAsOwner(driver);
   await driver.run('document.querySelector(\'[data-tab-id="customers"]\').click(); return true;');
   await eventually('the customers page', async () => (await pageText(driver, '[data-testid="customer-cards"]')).includes(CUSTOMER.name), 30000);
 

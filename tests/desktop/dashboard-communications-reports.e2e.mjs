@@ -6,10 +6,10 @@
 //   node dashboard-communications-reports.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { click, clickElement, logInAsOwner, openTab, pageText, resize, settleAndShoot, toastShown } from './pageActions.mjs';
+import { click, clickElement, logInAsOwner, openTab, pageText, resize, seedAndLogIn, settleAndShoot, settledFile, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -21,18 +21,7 @@ const { program, env, query } = programWithOwnData('reports', binary, { ZELVORA_
 const shoot = (driver, name) => settleAndShoot(driver, artifacts, name);
 
 /** The next printed file, once its size has stopped changing. */
-async function printedFile(number) {
-  const file = join(prints, `print-${number}.pdf`);
-  let last = -1;
-  await eventually(`the printed file ${file}`, () => {
-    if (!existsSync(file)) return false;
-    const size = statSync(file).size;
-    const settled = size > 0 && size === last;
-    last = size;
-    return settled;
-  }, 30000, 300);
-  return file;
-}
+const printedFile = (number) => settledFile(join(prints, `print-${number}.pdf`));
 
 let driver;
 try {
@@ -40,8 +29,7 @@ try {
   await eventually('the window on screen', () => windowCount() === 1);
   await logInAsOwner(driver);
   // The demonstration data is in; the tour is marked as seen and the page starts again.
-  await driver.runAsync(`await window.appStorage.setSetting('onboarding_done', '1'); location.reload(); return true;`);
-  await logInAsOwner(driver);
+  await seedAndLogIn(driver, '');
 
   await test('the dashboard sums up the demonstration data', async () => {
     await eventually('the counters', async () => (await pageText(driver, '[data-testid="count-customers"]')) !== '0', 30000);

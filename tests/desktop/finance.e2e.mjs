@@ -6,7 +6,7 @@
 
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { click, logInAsOwner, setPageClock, settleAndShoot, toastShown } from './pageActions.mjs';
+import { click, logInAsOwner, seedAndLogIn, setPageClock, settleAndShoot, toastShown } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -28,14 +28,7 @@ try {
   await eventually('the window on screen', () => windowCount() === 1);
   await logInAsOwner(driver);
 
-  const loaded = await driver.runAsync(
-    `await window.appStorage.setSetting('onboarding_done', '1');
-     await window.__ZELVORA__.invoke('load_demo_scenario');
-     location.reload();
-     return true;`,
-  );
-  assert(!loaded.error, loaded.error);
-  await logInAsOwner(driver);
+  await seedAndLogIn(driver, `await window.__ZELVORA__.invoke('load_demo_scenario');`);
   await driver.run('document.querySelector(\'[data-tab-id="finance"]\').click(); return true;');
   await eventually('the finance page', () => driver.run('return !!document.querySelector(\'[data-testid="receivable-row"]\');'), 30000);
 

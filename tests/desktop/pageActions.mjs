@@ -1,8 +1,10 @@
 // What the desktop suites do on the page through WebDriver: find screens and
 // text, press buttons, type into fields, wait for toasts, log in as the owner,
-// and keep screenshots once the page has settled.
+// keep screenshots once the page has settled, seed data through the page's
+// storage and wait for a printed file.
+import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { eventually } from './webdriver.mjs';
+import { assert, eventually } from './webdriver.mjs';
 
 export const screenIs = (driver, name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`);
 export const pageText = (driver, selector) => driver.run('const e = document.querySelector(arguments[0]); return e ? e.innerText : "";', selector);
@@ -51,6 +53,36 @@ export async function logInAsOwner(driver) {
   await eventually('the login screen', () => screenIs(driver, 'login'));
   for (const digit of '2468') await click(driver, digit, '[data-testid="pin-keypad"]');
   await eventually('the main screen', () => screenIs(driver, 'main'), 30000);
+}
+
+/**
+ * Runs `writes` (statements of an async script, reading `args` as `arguments`)
+ * on the page's own storage with the tour marked as seen, then starts the page
+ * again and logs in anew.
+ */
+export async function seedAndLogIn(driver, writes, ...args) {
+  const seeded = await driver.runAsync(
+    `await window.appStorage.setSetting('onboarding_done', '1');
+     ${writes}
+     location.reload();
+     return true;`,
+    ...args,
+  );
+  assert(!seeded.error, seeded.error);
+  await logInAsOwner(driver);
+}
+
+/** The file, once it is there and its size has stopped changing (a print being written). */
+export async function settledFile(file) {
+  let last = -1;
+  await eventually(`the printed file ${file}`, () => {
+    if (!existsSync(file)) return false;
+    const size = statSync(file).size;
+    const settled = size > 0 && size === last;
+    last = size;
+    return settled;
+  }, 30000, 300);
+  return file;
 }
 
 /** Clicks the element matching `selector`, once it is there. */

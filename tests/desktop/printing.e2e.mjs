@@ -6,11 +6,11 @@
 //   node printing.e2e.mjs --binary <zelvora> --xwindow <helper> --artifacts <dir>
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { decodePng } from './png.mjs';
-import { clickElement, logInAsOwner, openTab, pageText } from './pageActions.mjs';
+import { clickElement, logInAsOwner, openTab, pageText, seedAndLogIn, settledFile } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -28,16 +28,7 @@ let printed = 0;
 /** Prints the report on screen and answers its PDF, once the file has stopped growing. */
 async function printReport(driver) {
   await clickElement(driver, '[data-testid="print-report"]');
-  const file = join(prints, `print-${++printed}.pdf`);
-  let last = -1;
-  await eventually(`the printed file ${file}`, () => {
-    if (!existsSync(file)) return false;
-    const size = statSync(file).size;
-    const settled = size > 0 && size === last;
-    last = size;
-    return settled;
-  }, 30000, 300);
-  return file;
+  return settledFile(join(prints, `print-${++printed}.pdf`));
 }
 
 /** The text of each page of a PDF. */
@@ -74,19 +65,17 @@ try {
   driver = await startProgramSession(program.script, { env });
   await eventually('the window on screen', () => windowCount() === 1);
   await logInAsOwner(driver);
-  await driver.runAsync(`
-    const [customer] = await window.appStorage.getAll('customers');
+  await seedAndLogIn(
+    driver,
+    `const [customer] = await window.appStorage.getAll('customers');
     const stamp = '2025-01-01T00:00:00.000Z';
     for (let n = 1; n <= ${LONG}; n++) {
       await window.appStorage.create('financialObligations', { id: 'ob-long-' + n, customerId: customer.id, type: 'fixed',
         description: 'قسط شهري لخدمة الاستضافة السحابية ROW' + n + 'END', amountMinor: 1000 + n, currencyCode: 'USD',
         exchangeRate: 1, issueDate: '2025-0' + (1 + (n % 9)) + '-' + String(10 + (n % 18)), dueDate: '2025-06-01', status: 'pending',
         createdAt: stamp, updatedAt: stamp });
-    }
-    await window.appStorage.setSetting('onboarding_done', '1');
-    location.reload();
-    return true;`);
-  await logInAsOwner(driver);
+    }`,
+  );
   await openTab(driver, 'reports');
 
   for (const report of ['p_l', 'ledger', 'forecast', 'aging']) {

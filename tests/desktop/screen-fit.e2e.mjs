@@ -7,7 +7,7 @@
 
 import { mkdirSync } from 'node:fs';
 import { FOCUS_MOVES_WINDOW, LAYOUT_FAULTS } from './layoutChecks.mjs';
-import { click, clickElement, logInAsOwner, openTab, resize, settleAndShoot } from './pageActions.mjs';
+import { click, clickElement, logInAsOwner, openTab, resize, seedAndLogIn, settleAndShoot } from './pageActions.mjs';
 import { assert, commandLineOptions, eventually, finishTests, programWindows, programWithOwnData, startProgramSession, test } from './webdriver.mjs';
 
 const { binary, xwindow, artifacts } = commandLineOptions();
@@ -154,8 +154,9 @@ try {
   await logInAsOwner(driver);
   // The demonstration data is in; one message is logged so the log and its resend panel have a row,
   // the tour is marked as seen and the page starts again.
-  await driver.runAsync(`
-    const [customer] = await window.appStorage.getAll('customers');
+  await seedAndLogIn(
+    driver,
+    `const [customer] = await window.appStorage.getAll('customers');
     const [note] = await window.appStorage.getAll('notificationInstances');
     const stamp = new Date().toISOString();
     await window.appStorage.create('communicationLogs', { id: 'commlog-fit', customerId: customer.id, notificationId: note ? note.id : '',
@@ -164,11 +165,8 @@ try {
     const [definition] = await window.appStorage.getAll('serviceDefinitions');
     await window.appStorage.create('serviceDefinitions', { ...definition, id: 'def-fit-unused', name: ${JSON.stringify(UNUSED_NAME)} });
     const [service] = await window.appStorage.getAll('customerServices');
-    await window.appStorage.create('customerServices', { ...service, id: 'cs-fit-unused', assignedEmployeeName: ${JSON.stringify(UNUSED_EMPLOYEE)} });
-    await window.appStorage.setSetting('onboarding_done', '1');
-    location.reload();
-    return true;`);
-  await logInAsOwner(driver);
+    await window.appStorage.create('customerServices', { ...service, id: 'cs-fit-unused', assignedEmployeeName: ${JSON.stringify(UNUSED_EMPLOYEE)} });`,
+  );
 
   for (const [width, height] of SIZES) {
     await resize(driver, width, height);
