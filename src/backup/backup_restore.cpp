@@ -163,13 +163,9 @@ Result<void> copy_pages_into(sqlite3* live, sqlite3* source) {
 // The columns each application table must have in a copy: today's layout,
 // less the columns the migrations add to older copies.
 Result<std::vector<std::pair<std::string, std::vector<std::string>>>> reference_columns() {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
-        sqlite3_close(raw);
-        return fail("Failed to open a scratch database");
-    }
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> scratch(raw, sqlite3_close);
-    if (auto made = db::execute_script(raw, db::schema_tables_sql()); !made) return std::move(made).take_error();
+    auto scratch = scratch_with_tables();
+    if (!scratch) return std::move(scratch).take_error();
+    sqlite3* raw = scratch.value().get();
     std::vector<std::pair<std::string, std::vector<std::string>>> tables;
     for (std::string_view table : db::EXPORT_TABLES) {
         auto columns = db::table_columns(raw, table);

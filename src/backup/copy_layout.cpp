@@ -117,13 +117,9 @@ Result<std::vector<Row>> schema_rows(sqlite3* db) {
 
 // Today's layout: the creation text and the migrations run on an empty database.
 Result<std::vector<Row>> reference_rows() {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
-        sqlite3_close(raw);
-        return fail("Failed to open a scratch database");
-    }
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> scratch(raw, sqlite3_close);
-    if (auto made = db::execute_script(raw, db::schema_tables_sql()); !made) return std::move(made).take_error();
+    auto scratch = scratch_with_tables();
+    if (!scratch) return std::move(scratch).take_error();
+    sqlite3* raw = scratch.value().get();
     if (auto made = db::execute_script(raw, db::schema_indexes_sql()); !made) return std::move(made).take_error();
     if (auto migrated = db::run_column_migrations(raw); !migrated) return std::move(migrated).take_error();
     return schema_rows(raw);
@@ -202,6 +198,17 @@ bool same_as_ours_once_migrated(std::string_view table, const TableShape& copy, 
 }
 
 }  // namespace
+
+Result<ScratchDb> scratch_with_tables() {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return fail("Failed to open a scratch database");
+    }
+    ScratchDb scratch(raw, sqlite3_close);
+    if (auto made = db::execute_script(raw, db::schema_tables_sql()); !made) return std::move(made).take_error();
+    return scratch;
+}
 
 Result<void> check_copy_layout(sqlite3* copy) {
     auto reference = reference_rows();

@@ -5,11 +5,19 @@
 // constraint, an extra column or index) would make later writes fail or
 // behave differently, so a restore refuses it.
 
+#include <memory>
+
 #include "common/result.h"
 
 struct sqlite3;
 
 namespace zelvora::backup {
+
+using ScratchDb = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+
+// An empty in-memory database holding the program's application tables
+// (no indexes, no migrations), to read today's layout from.
+Result<ScratchDb> scratch_with_tables();
 
 // Ok, or the first difference: "table '{t}' is defined differently from the
 // program's own", "index '{i}' is defined differently from the program's
