@@ -27,6 +27,7 @@ import {
   subscriptionRows,
   type ActivationForm,
   type RenewalForm,
+  subscriptionStatusLabel,
 } from './subscriptionRules';
 import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, ListFooter, NumberInput, PageHeading, Select, TextArea, TextInput, pageOf } from '../kit';
 import { indexBy } from '../data/rules/indexes';
@@ -97,7 +98,6 @@ const EMPTY_ACTIVATION: ActivationForm = {
   dueDate: '',
 };
 
-const statusChip = (status: unknown) => (status === 'active' ? 'نشط' : status === 'expired' ? 'منتهي الصلاحية' : String(status ?? ''));
 
 export function CustomerServicesPage() {
   const app = useApp();
@@ -270,7 +270,7 @@ export function CustomerServicesPage() {
                         <span className="truncate">{service.title}</span>
                       </span>
                       <span className="shrink-0 rounded-full bg-slate-100 px-2 py-0.5 text-[11px] font-bold text-slate-600" data-testid="subscription-status">
-                        {statusChip(service.status)}
+                        {subscriptionStatusLabel(service.status)}
                       </span>
                     </div>
                     <div className="mt-1 flex flex-wrap gap-x-4 text-xs text-slate-500">

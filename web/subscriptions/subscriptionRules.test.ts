@@ -10,6 +10,7 @@ import {
   renewalDefaults,
   renewalError,
   statusTogglePatch,
+  subscriptionStatusLabel,
   subscriptionDeletionRefusal,
   toggledStatus,
   type ActivationForm,
@@ -261,4 +262,14 @@ describe('a currency without a rate', () => {
     const [, , bill] = activationChanges({ ...ACTIVATION, currencyCode: 'SYP', amountText: '150000', rateText: '14000' }, NO_RATE, '2026-01-20', '');
     expect((bill as { record: Record<string, unknown> }).record).toMatchObject({ currencyCode: 'SYP', exchangeRate: 14000 });
   });
+});
+
+test.each([
+  ['active', 'نشط'],
+  ['expired', 'منتهي الصلاحية'],
+  ['suspended', 'معلق'],
+  ['in_progress', 'قيد التنفيذ'],
+  [undefined, ''],
+])('the list names status %s in Arabic', (status, label) => {
+  expect(subscriptionStatusLabel(status)).toBe(label);
 });

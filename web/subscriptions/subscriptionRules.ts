@@ -321,6 +321,22 @@ export function renewalChanges(
 }
 
 /** The status a suspend/reactivate press sets: suspended from active, active from anything else. */
+/** The list's status chip, in Arabic for every status a subscription can hold. */
+export function subscriptionStatusLabel(status: unknown): string {
+  switch (status) {
+    case 'active':
+      return 'نشط';
+    case 'expired':
+      return 'منتهي الصلاحية';
+    case 'suspended':
+      return 'معلق';
+    case 'in_progress':
+      return 'قيد التنفيذ';
+    default:
+      return String(status ?? '');
+  }
+}
+
 export function toggledStatus(status: unknown): 'active' | 'suspended' {
   return status === 'active' ? 'suspended' : 'active';
 }
