@@ -55,12 +55,8 @@ std::vector<std::string> sql_tokens(std::string_view sql) {
         const unsigned char c = static_cast<unsigned char>(sql[at]);
         if (std::isspace(c)) {
             ++at;
-        } else if (sql.substr(at, 2) == "--") {
-            const std::size_t end = sql.find('\n', at);
-            at = end == std::string_view::npos ? sql.size() : end + 1;
-        } else if (sql.substr(at, 2) == "/*") {
-            const std::size_t end = sql.find("*/", at + 2);
-            at = end == std::string_view::npos ? sql.size() : end + 2;
+        } else if (db::skip_sql_comment(sql, at)) {
+            // a comment reads as nothing
         } else if (c == '"' || c == '`' || c == '[') {
             tokens.push_back("i:" + lower_ascii(quoted(sql, at, c == '[' ? ']' : static_cast<char>(c))));
         } else if (c == '\'') {

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include "db/statement.h"
+
 namespace zelvora::db {
 
 namespace {
@@ -208,13 +210,7 @@ std::string first_word(std::string_view sql) {
         const unsigned char c = static_cast<unsigned char>(sql[at]);
         if (std::isspace(c) || c == ';') {
             ++at;
-        } else if (sql.substr(at, 2) == "--") {
-            const std::size_t end = sql.find('\n', at);
-            at = end == std::string_view::npos ? sql.size() : end + 1;
-        } else if (sql.substr(at, 2) == "/*") {
-            const std::size_t end = sql.find("*/", at + 2);
-            at = end == std::string_view::npos ? sql.size() : end + 2;
-        } else {
+        } else if (!skip_sql_comment(sql, at)) {
             break;
         }
     }

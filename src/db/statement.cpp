@@ -6,6 +6,20 @@
 
 namespace zelvora::db {
 
+bool skip_sql_comment(std::string_view sql, std::size_t& at) {
+    if (sql.substr(at, 2) == "--") {
+        const std::size_t end = sql.find('\n', at);
+        at = end == std::string_view::npos ? sql.size() : end + 1;
+        return true;
+    }
+    if (sql.substr(at, 2) == "/*") {
+        const std::size_t end = sql.find("*/", at + 2);
+        at = end == std::string_view::npos ? sql.size() : end + 2;
+        return true;
+    }
+    return false;
+}
+
 std::string wrong_parameter_count_text(std::size_t got, int needed) {
     return "Wrong number of parameters passed to query. Got " + std::to_string(got) + ", needed " +
            std::to_string(needed);

@@ -20,6 +20,10 @@ using SqlBlob = std::vector<std::uint8_t>;
 // One SQL value: NULL, INTEGER, REAL, TEXT or BLOB.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string, SqlBlob>;
 
+// When a "--" line comment or a "/* */" block comment starts at `at`, moves
+// `at` past it (to the end of `sql` when it is not closed) and answers true.
+bool skip_sql_comment(std::string_view sql, std::size_t& at);
+
 // Text of the binding layer when the parameter list does not match the placeholders.
 std::string wrong_parameter_count_text(std::size_t got, int needed);
 
