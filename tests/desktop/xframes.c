@@ -13,19 +13,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "xmatch.h"
+
 static Window find_window(Display* dpy, const char* name) {
     Window root = DefaultRootWindow(dpy), parent, *children = NULL, found = 0;
     unsigned int n = 0;
     if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        XWindowAttributes attrs;
-        XClassHint hint;
-        if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable) continue;
-        if (!XGetClassHint(dpy, children[i], &hint)) continue;
-        if (hint.res_name && strcmp(hint.res_name, name) == 0) found = children[i];
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-    }
+    for (unsigned int i = 0; i < n && !found; ++i)
+        if (matches(dpy, children[i], name)) found = children[i];
     if (children) XFree(children);
     return found;
 }
@@ -70,12 +65,6 @@ static int write_frame(Display* dpy, Window w, const char* path) {
 }
 
 // A window that goes away mid-capture ends the recording instead of the helper.
-static int ignore_error(Display* dpy, XErrorEvent* event) {
-    (void)dpy;
-    (void)event;
-    return 0;
-}
-
 int main(int argc, char** argv) {
     if (argc != 6) {
         fprintf(stderr, "usage: xframes <class-name> <dir> <frames> <interval-ms> <wait-ms>\n");
@@ -88,7 +77,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "xframes: cannot open display\n");
         return 2;
     }
-    XSetErrorHandler(ignore_error);
+    XSetErrorHandler(ignore_x_error);
     const double give_up = now_ms() + wait;
     Window w = 0;
     while (!(w = find_window(dpy, argv[1])) && now_ms() < give_up) sleep_until(now_ms() + 2);

@@ -8,6 +8,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+/* A window can vanish between listing and asking about it (a second instance
+ * closing, a splash going away); Xlib's default handler would end the helper
+ * on that BadWindow, so errors only make the asking call fail. */
+static int ignore_x_error(Display* dpy, XErrorEvent* ev) {
+    (void)dpy;
+    (void)ev;
+    return 0;
+}
+
 static int matches(Display* dpy, Window w, const char* name) {
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.map_state != IsViewable) return 0;

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "xtype: cannot open display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_x_error);
     Window root = DefaultRootWindow(dpy), parent, *children = NULL, top = 0;
     unsigned int n = 0;
     XQueryTree(dpy, root, &root, &parent, &children, &n);

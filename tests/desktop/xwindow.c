@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "xwindow: cannot open display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_x_error);
     Window root = DefaultRootWindow(dpy), parent, *children = NULL;
     unsigned int n = 0;
     XQueryTree(dpy, root, &root, &parent, &children, &n);
