@@ -13,7 +13,8 @@ import { assert, commandLineOptions, finishTests, startProgramSession, test } fr
 
 const { binary, xframes, artifacts } = commandLineOptions();
 const FRAME_MS = 50;
-const FRAMES = 130;
+// Ten seconds: on a loaded machine the splash was seen to start four seconds in.
+const FRAMES = 200;
 const framesArtifacts = join(artifacts, 'startup-frames');
 
 // A frame is light when its average is above this, or when this share of it is near white.
