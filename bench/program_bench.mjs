@@ -127,17 +127,19 @@ try {
   note('start to splash', splashAt - launched);
   note('start to login screen (splash skipped)', loginAt - launched);
 
-  note(
-    'login to dashboard drawn',
-    await inPage(`
+  // Typing the PIN at once: the lists may still be loading, and the dashboard waits for them.
+  const typePinTimed = () =>
+    inPage(`
       const keys = () => Array.from(document.querySelectorAll('[data-testid="pin-keypad"] button'));
       for (const digit of '246') {
         const key = await b.until(() => keys().find((k) => k.innerText.trim() === digit && !k.disabled), 'key ' + digit);
         key.click();
       }
       const last = await b.until(() => keys().find((k) => k.innerText.trim() === '8' && !k.disabled), 'key 8');
-      return b.timed(() => last.click(), () => document.querySelector('[data-testid="dashboard-counters"]'), 'the dashboard');`),
-  );
+      return b.timed(() => last.click(), () => document.querySelector('[data-testid="dashboard-counters"]'), 'the dashboard');`);
+  const quick = await typePinTimed();
+  note('login at once to dashboard drawn (lists still loading)', quick);
+  note('start to dashboard drawn (splash skipped, PIN typed at once)', Date.now() - launched);
   // The tour asks to be seen once; it is not what is measured.
   await inPage(`
     await b.until(() => document.querySelector('[data-screen="main"]'), 'the main screen');
@@ -145,6 +147,15 @@ try {
     const skip = b.button('تخطي') ?? b.button('إغلاق');
     if (skip && skip.closest('[role="dialog"]')) skip.click();
     return true;`);
+
+  // A login with the lists loaded, as after the splash's three seconds and a PIN typed by hand.
+  for (let round = 0; round < rounds; round++) {
+    await inPage(`document.querySelector('[data-testid="logout-button"]').click();
+      await b.until(() => document.querySelector('[data-testid="pin-keypad"]'), 'the login screen');
+      await new Promise((r) => setTimeout(r, 500));
+      return true;`);
+    note('login to dashboard drawn', await typePinTimed());
+  }
 
   // What any step costs at least on this machine: two frames of the idle page.
   for (let i = 0; i < 5; i++) note('reference: two frames of the idle page', await inPage('const start = performance.now(); await b.drawn(); return performance.now() - start;'));

@@ -13,6 +13,7 @@ const runs = process.argv
 function goalOf(step) {
   if (step === 'start to login screen (splash skipped)') return [1500, 'ms'];
   if (step === 'login to dashboard drawn') return [500, 'ms'];
+  if (step.startsWith('reference') || step.startsWith('start to dashboard') || step.startsWith('login at once')) return undefined;
   if (step.endsWith('click to drawn')) return [300, 'ms'];
   if (step.endsWith('longest busy after')) return [100, 'ms'];
   if (/keystroke|filter|page|another list|inner tab/.test(step)) return [100, 'ms'];

@@ -3,9 +3,15 @@
 import { AppProvider } from './data/store/AppProvider';
 import { ToastProvider } from './data/toast/ToastProvider';
 import { AppShell } from './shell/AppShell';
-import { NAV_GROUPS, SHELL_TABS } from './tabs';
+import { useEffect } from 'react';
+import { NAV_GROUPS, SHELL_TABS, preloadPages } from './tabs';
 
 export default function App() {
+  // After the first paint, when start-up's requests are already on their way.
+  useEffect(() => {
+    const timer = setTimeout(() => void preloadPages().catch((error) => console.error('Failed to load the pages', error)), 0);
+    return () => clearTimeout(timer);
+  }, []);
   return (
     <ToastProvider>
       <AppProvider>

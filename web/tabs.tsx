@@ -11,16 +11,33 @@ import {
   Users,
   Wallet,
 } from 'lucide-react';
-import { CustomersPage } from './customers/CustomersPage';
-import { CommunicationsPage } from './communications/CommunicationsPage';
-import { DashboardPage } from './dashboard/DashboardPage';
-import { CustomerServicesPage } from './subscriptions/CustomerServicesPage';
-import { ServiceCatalogPage } from './catalogue/ServiceCatalogPage';
-import { TasksPage } from './tasks/TasksPage';
-import { ReportsPage } from './reports/ReportsPage';
-import { FinancePage } from './finance/FinancePage';
-import { SettingsPage } from './settings/SettingsPage';
+import { deferredPage } from './shell/helpers/deferredPage';
 import type { NavGroup, ShellTab } from './shell/tabTypes';
+
+// Each page's code comes apart from the start-up script (see deferredPage).
+const dashboard = deferredPage(() => import('./dashboard/DashboardPage').then((m) => m.DashboardPage));
+const customers = deferredPage(() => import('./customers/CustomersPage').then((m) => m.CustomersPage));
+const subscriptions = deferredPage(() => import('./subscriptions/CustomerServicesPage').then((m) => m.CustomerServicesPage));
+const catalogue = deferredPage(() => import('./catalogue/ServiceCatalogPage').then((m) => m.ServiceCatalogPage));
+const tasks = deferredPage(() => import('./tasks/TasksPage').then((m) => m.TasksPage));
+const finance = deferredPage(() => import('./finance/FinancePage').then((m) => m.FinancePage));
+const communications = deferredPage(() => import('./communications/CommunicationsPage').then((m) => m.CommunicationsPage));
+const reports = deferredPage(() => import('./reports/ReportsPage').then((m) => m.ReportsPage));
+const settings = deferredPage(() => import('./settings/SettingsPage').then((m) => m.SettingsPage));
+const DashboardPage = dashboard.Page;
+const CustomersPage = customers.Page;
+const CustomerServicesPage = subscriptions.Page;
+const ServiceCatalogPage = catalogue.Page;
+const TasksPage = tasks.Page;
+const FinancePage = finance.Page;
+const CommunicationsPage = communications.Page;
+const ReportsPage = reports.Page;
+const SettingsPage = settings.Page;
+
+/** Fetches every page's code, the first page first; called once start-up is under way. */
+export function preloadPages(): Promise<unknown> {
+  return dashboard.preload().then(() => Promise.all([customers, subscriptions, catalogue, tasks, finance, communications, reports, settings].map((page) => page.preload())));
+}
 
 export const SHELL_TABS: readonly ShellTab[] = [
   {

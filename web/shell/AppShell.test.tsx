@@ -46,17 +46,30 @@ const tabIds = () => Array.from(document.querySelectorAll('[data-testid="nav-sid
 const groups = () => Array.from(document.querySelectorAll('[data-testid="nav-sidebar"] [data-nav-group]')).map((e) => (e as HTMLElement).dataset.navGroup);
 
 describe('screens', () => {
-  it('stays on the loading screen while the store loads, then shows the splash once', async () => {
-    const view = mount(memoryStorage([]), { loading: true });
+  it('stays on the loading screen until storage is open, then shows the splash once, while the lists still load', async () => {
+    const view = mount(memoryStorage([]), { loading: true, opened: false });
     expect(screen.getByText('جاري تهيئة زلفورا...')).toBeTruthy();
-    view.update({ loading: false });
+    view.update({ loading: true, opened: true });
     await waitFor(() => expect(document.querySelector('[data-screen="splash"]')).not.toBeNull());
     fireEvent.click(document.querySelector('[data-screen="splash"]')!);
     expect(document.querySelector('[data-screen="login"]')).not.toBeNull();
+    view.update({ loading: false, opened: true });
     // A later load (reset, import) does not bring the loading screen back.
-    view.update({ loading: true });
+    view.update({ loading: true, opened: true });
     expect(document.querySelector('[data-screen="login"]')).not.toBeNull();
     expect(document.querySelector('[data-screen="loading"]')).toBeNull();
+  });
+
+  it('a login before the lists have loaded shows the page once they have, and a later load does not hide it', async () => {
+    const view = mount(memoryStorage([user('u1', 'owner')]), { loading: true, opened: true });
+    await logIn('1234');
+    expect(screen.getByTestId('lists-loading')).toBeTruthy();
+    expect(document.querySelector('[data-testid="dashboard-counters"]')).toBeNull();
+    view.update({ loading: false, opened: true });
+    // The page's code arrives apart from the shell's.
+    await screen.findByTestId('dashboard-counters', undefined, { timeout: 10_000 });
+    view.update({ loading: true, opened: true });
+    expect(screen.queryByTestId('lists-loading')).toBeNull();
   });
 
   it('shows the facility name on the splash', async () => {

@@ -10,7 +10,7 @@ import { useApp } from '../data/store/useApp';
 import type { User } from '../data/types';
 import { ExitConfirmDialog } from './ExitConfirmDialog';
 import { Header } from './Header';
-import { LoadingScreen } from './LoadingScreen';
+import { ListsLoading, LoadingScreen } from './LoadingScreen';
 import { LoginScreen } from './login/LoginScreen';
 import { installNumberInputGuards } from './numberInputGuards';
 import { keepWindowAtOrigin } from './windowScroll';
@@ -46,7 +46,7 @@ export interface AppShellProps {
 
 export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProps) {
   const app = useApp();
-  const { loading, notificationInstances, appVersion, newsUnread, newsOpen, openNews, updateOpen } = app;
+  const { loading, opened, notificationInstances, appVersion, newsUnread, newsOpen, openNews, updateOpen } = app;
 
   const [screen, setScreen] = useState<ShellScreen>('loading');
   const [users, setUsers] = useState<User[]>([]);
@@ -97,10 +97,15 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
   useEffect(() => installNumberInputGuards(), []);
   useEffect(() => keepWindowAtOrigin(), []);
 
-  // The first time the store has loaded, and only then, the splash follows.
+  // Once storage is open, and only the first time, the splash follows; the
+  // lists load meanwhile, and a page waits for them only if it is opened first.
   useEffect(() => {
-    if (!loading && screen === 'loading') setScreen('splash');
-  }, [loading, screen]);
+    if (opened && screen === 'loading') setScreen('splash');
+  }, [opened, screen]);
+  const [listsLoaded, setListsLoaded] = useState(false);
+  useEffect(() => {
+    if (!loading) setListsLoaded(true);
+  }, [loading]);
 
   const role = currentUser ? effectiveRole(currentUser) : null;
   const visibleTabs = useMemo(() => (role === null ? [] : visibleTabsFor(tabs, role)), [tabs, role]);
@@ -237,7 +242,9 @@ export function AppShell({ tabs, navGroups, storage = appStorage }: AppShellProp
                 // it, so no click waits for a leaving page.
                 <div key={shownTab.id} data-page={shownTab.id} className="page-enter">
                   <PageErrorBoundary>
-                    {shownTab.render({
+                    {!listsLoaded ? (
+                      <ListsLoading />
+                    ) : shownTab.render({
                       currentUser,
                       setActiveTab: selectTab,
                       onOpenProducts: () => setProductsOpen(true),

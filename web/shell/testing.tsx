@@ -10,7 +10,7 @@ import { ToastContext } from '../data/toast/toastContext';
 
 /** The store's state (loaded) with the given members; any operation not given fails when called. */
 export function stubStore(overrides: Partial<AppContextValue> = {}): AppContextValue {
-  const state: Record<string | symbol, unknown> = { ...initialAppState(), loading: false, ...overrides };
+  const state: Record<string | symbol, unknown> = { ...initialAppState(), loading: false, opened: true, ...overrides };
   return new Proxy(state, {
     get(target, name) {
       if (!(name in target)) {

@@ -29,6 +29,11 @@ export interface RuntimeState {
 export interface AppState extends BusinessLists, NewsState, RuntimeState {
   /** True during start-up, a factory reset, the demonstration scenario and a backup import. */
   loading: boolean;
+  /**
+   * Storage is open and the first start's data written: the splash and the login
+   * may show, while the lists may still be on their way (`loading`).
+   */
+  opened: boolean;
 }
 
 /** Rows naming one customer id, per table (every status counts). */

@@ -75,6 +75,7 @@ export function emptyLists(): BusinessLists {
 export function initialAppState(): AppState {
   return {
     loading: true,
+    opened: false,
     ...emptyLists(),
     newsItems: [],
     newsUpdatedAt: '',
@@ -701,6 +702,8 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
         await deps.seedDemoData(adapter, { inDesktopHost: deps.inDesktopHost });
         toast(T.TEXT_WELCOME_SEEDED, 'success');
       }
+      // The splash and the login need none of the lists: they show while the lists load.
+      setState({ opened: true });
       await refreshAllData();
       await news.loadNewsCache();
       // Background work: each one ignores its own failure.
@@ -713,7 +716,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       toast(T.startupFailureText(backend, errorText(error)), 'error');
       failed = true;
     }
-    setState({ loading: false });
+    setState({ loading: false, opened: true });
     // Once per page life, also after a failed start (that failure is the
     // start-up's own and already on screen). Nothing on screen waits for it.
     await queueScan(true, !failed);

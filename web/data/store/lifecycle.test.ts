@@ -96,6 +96,25 @@ describe('start-up', () => {
     expect(h.store.getState().notificationInstances).toHaveLength(3);
   });
 
+  test('storage open and seeded, the store is opened before the lists load; loading lasts until they have', async () => {
+    const h = storeHarness({ customers: [customer('cust-1')] });
+    const seen: Array<[boolean, boolean]> = [];
+    h.adapter.gate = (call) => {
+      if (call.op === 'getAll' && call.collection === 'serviceCategories') seen.push([h.store.getState().opened, h.store.getState().loading]);
+    };
+    expect(h.store.getState().opened).toBe(false);
+    await h.store.start();
+    expect(seen).toEqual([[true, true]]);
+    expect([h.store.getState().opened, h.store.getState().loading]).toEqual([true, false]);
+  });
+
+  test('a failed start still opens the store, so the login can show', async () => {
+    const h = storeHarness();
+    h.adapter.failWhen({ op: 'initialize' }, 'locked');
+    await h.store.start();
+    expect([h.store.getState().opened, h.store.getState().loading]).toEqual([true, false]);
+  });
+
   test('a database with one customer is not seeded and no welcome is shown', async () => {
     const h = storeHarness({ customers: [customer('cust-1')] });
     await h.store.start();
