@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { findDriver, startDriverStorage, type DriverHost } from '../testing/driverHost';
 import { isTrue } from '../types';
-import type { IpcStorageAdapter } from './ipcAdapter';
+import { IpcStorageAdapter } from './ipcAdapter';
 
 const driver = findDriver();
 let host: DriverHost;
@@ -26,6 +26,18 @@ describe.skipIf(!driver)('IpcStorageAdapter over the real SQL bridge', () => {
       params: [],
     })) as Array<{ tableName: string }>;
     expect(rows.map((row) => row.tableName)).toEqual([...adapter.readOrder.wholeAfterCreate].sort());
+  });
+
+  test('a table read in parts answers what one plain read of it answers, a row replaced meanwhile in its new place', async () => {
+    const category = (n: number, name = `فئة ${n}`) => ({ id: `cp-${n}`, name, createdAt: STAMP });
+    await adapter.bulkCreate('serviceCategories', Array.from({ length: 23 }, (_, n) => category(n)));
+    await adapter.create('serviceCategories', category(5, 'مكتوبة من جديد')); // now after the others
+    const paged = new IpcStorageAdapter({ isAvailable: () => true, invoke: (cmd, args) => host.bridge.invoke(cmd, args) as never }, 4);
+    const plain = ((await host.bridge.invoke('db_select', { sql: 'SELECT * FROM serviceCategories', params: [] })) as Array<{ id: string; name: string }>).map((row) => [row.id, row.name]);
+    const read = (await paged.getAll('serviceCategories')).map((row) => [row.id, row.name]);
+    expect(read).toEqual(plain);
+    expect(read.at(-1)).toEqual(['cp-5', 'مكتوبة من جديد']);
+    await adapter.bulkDeletePermanently('serviceCategories', Array.from({ length: 23 }, (_, n) => `cp-${n}`));
   });
 
   test('rows per customer are counted by storage as the store counts a full read: non-empty text ids only', async () => {

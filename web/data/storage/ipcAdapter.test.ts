@@ -30,7 +30,7 @@ describe('the SQL of every operation', () => {
     {
       name: 'getAll',
       run: (a) => a.getAll('customers'),
-      calls: [['db_select', { sql: 'SELECT * FROM customers', params: [] }]],
+      calls: [['db_select', { sql: 'SELECT rowid AS __rowNumber, * FROM customers ORDER BY rowid LIMIT ?', params: [5000] }]],
     },
     {
       name: 'getById',
@@ -138,7 +138,7 @@ describe('the SQL of every operation', () => {
         await a.deletePermanently('applicationSettings', 'k');
       },
       calls: [
-        ['db_select', { sql: 'SELECT * FROM application_settings', params: [] }],
+        ['db_select', { sql: 'SELECT rowid AS __rowNumber, * FROM application_settings ORDER BY rowid LIMIT ?', params: [5000] }],
         ['db_select', { sql: 'SELECT * FROM application_settings WHERE key = ?', params: ['news_cache'] }],
         ['db_execute', { sql: 'INSERT OR REPLACE INTO application_settings (key, value, updated_at) VALUES (?, ?, ?)', params: ['k', 'v', '2025-03-07 10:00:00'] }],
         ['db_execute', { sql: 'DELETE FROM application_settings WHERE key = ?', params: ['k'] }],
@@ -266,6 +266,42 @@ describe('update', () => {
     const patch: Record<string, unknown> = { name: 'x' };
     await adapter.update('customers', 'c1', patch);
     expect(patch).toEqual({ name: 'x', updatedAt: NOW.toISOString() });
+  });
+});
+
+describe('a whole table read in parts', () => {
+  /** A table as the bridge answers the paged reads: rows in rowid order, each with its rowid. */
+  function table(rows: Array<{ rowid: number; id: string; name: string }>) {
+    fake.answer((_cmd, args) => {
+      const [after, limit] = String(args.sql).includes('WHERE') ? (args.params as number[]) : [Number.NEGATIVE_INFINITY, (args.params as number[])[0]!];
+      return rows.filter((row) => row.rowid > after!).slice(0, limit).map(({ rowid, ...row }) => ({ __rowNumber: rowid, ...row }));
+    });
+  }
+
+  // Rows at rowids 1, 4, 7, …; four to a part; each part after the first continues after the last rowid read.
+  test.each([
+    ['fewer rows than one part', 3, 1, [4]],
+    ['exactly one part', 4, 2, [10, 4]],
+    ['several parts and a short last one', 10, 3, [22, 4]],
+  ])('%s: every row once, in table order, without the row number', async (_name, count, reads, lastParams) => {
+    table(Array.from({ length: count }, (_, i) => ({ rowid: i * 3 + 1, id: `c${i}`, name: `n${i}` })));
+    const paged = new IpcStorageAdapter(undefined, 4);
+    const rows = await paged.getAll('customers');
+    expect(rows).toEqual(Array.from({ length: count }, (_, i) => ({ id: `c${i}`, name: `n${i}` })));
+    expect(fake.calls.filter((c) => c.cmd === 'db_select')).toHaveLength(reads);
+    expect(fake.calls.at(-1)!.args.params).toEqual(lastParams);
+  });
+
+  test('a row written anew while the table is read (so read again at its new place) is kept once, at its new place', async () => {
+    // c1 was replaced between two parts: read at rowid 2, then again at rowid 9.
+    table([
+      { rowid: 1, id: 'c0', name: 'a' },
+      { rowid: 2, id: 'c1', name: 'old' },
+      { rowid: 3, id: 'c2', name: 'b' },
+      { rowid: 9, id: 'c1', name: 'new' },
+    ]);
+    const rows = await new IpcStorageAdapter(undefined, 2).getAll('customers');
+    expect(rows).toEqual([{ id: 'c0', name: 'a' }, { id: 'c2', name: 'b' }, { id: 'c1', name: 'new' }]);
   });
 });
 

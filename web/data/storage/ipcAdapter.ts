@@ -23,6 +23,22 @@ import {
 import { parseRow, serializeValue } from './convert';
 import { isColumnOf, keyColumnOf, tableOf, type TableName } from './schema';
 
+/** Rows a read of a whole table asks for at a time (an answer of one or two megabytes). */
+export const ROWS_PER_READ = 5000;
+
+/** The row number a paged read is continued from; not a column of any table. */
+const ROW_NUMBER = '__rowNumber';
+
+/**
+ * A row written anew while a table was being read in parts (replaced, so it
+ * moved to the end) is read twice: the later copy, in its new place, stands.
+ */
+function withoutEarlierCopies<R>(rows: R[], key: string): R[] {
+  const last = new Map<unknown, number>();
+  rows.forEach((row, i) => last.set((row as Record<string, unknown>)[key], i));
+  return last.size === rows.length ? rows : rows.filter((row, i) => last.get((row as Record<string, unknown>)[key]) === i);
+}
+
 export const TEXT_NO_IPC = 'IPC invoke is not available. IpcStorageAdapter can only be used inside a IPC webview.';
 export const TEXT_ALL_PROBES_FAILED = 'تعذر الاتصال بخلفية IPC. المحاولات الفاشلة:';
 
@@ -96,7 +112,11 @@ export class IpcStorageAdapter implements StorageAdapter {
   // Rowid order; INSERT OR REPLACE deletes the old row and any other row sharing a unique column.
   readonly readOrder: ReadOrder = { kind: 'written', wholeAfterCreate: ['currencies', 'notificationInstances'] };
 
-  constructor(private readonly transport: IpcTransport = hostTransport) {}
+  constructor(
+    private readonly transport: IpcTransport = hostTransport,
+    /** Rows a read of a whole table asks for at a time. */
+    private readonly rowsPerRead: number = ROWS_PER_READ,
+  ) {}
 
   get isInitialized(): boolean {
     return this.initialized;
@@ -154,10 +174,30 @@ export class IpcStorageAdapter implements StorageAdapter {
     return this.transport.invoke<number>('db_batch_execute', { statements });
   }
 
+  /**
+   * Every row, in the table's own order, read a few thousand at a time: each
+   * answer stays small, so the page keeps drawing and answering while a large
+   * table loads, and no answer of tens of megabytes is held at once.
+   */
   async getAll<C extends CollectionName>(collection: C): Promise<CollectionRecords[C][]> {
     assertValidCollection(collection);
-    const rows = await this.select(`SELECT * FROM ${tableOf(collection)}`, []);
-    return rows.map((row) => parseRow<CollectionRecords[C]>(row));
+    const table = tableOf(collection);
+    const key = keyColumnOf(collection);
+    const all: CollectionRecords[C][] = [];
+    let last: unknown;
+    for (;;) {
+      const rows =
+        last === undefined
+          ? await this.select(`SELECT rowid AS ${ROW_NUMBER}, * FROM ${table} ORDER BY rowid LIMIT ?`, [this.rowsPerRead])
+          : await this.select(`SELECT rowid AS ${ROW_NUMBER}, * FROM ${table} WHERE rowid > ? ORDER BY rowid LIMIT ?`, [last, this.rowsPerRead]);
+      for (const row of rows) {
+        last = row[ROW_NUMBER];
+        delete row[ROW_NUMBER];
+        all.push(parseRow<CollectionRecords[C]>(row));
+      }
+      if (rows.length < this.rowsPerRead || last === undefined) break;
+    }
+    return withoutEarlierCopies(all, key);
   }
 
   async getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null> {
