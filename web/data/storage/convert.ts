@@ -17,21 +17,26 @@ export function serializeValue(value: unknown): unknown {
  * text: a note "[1]" stays a note.
  */
 export function parseRow<T = DbRow>(row: DbRow): T {
-  const out: DbRow = { ...row };
-  for (const [column, value] of Object.entries(out)) {
+  return parseRowInPlace<T>({ ...row });
+}
+
+/** As `parseRow`, changing the given row itself: for rows just parsed from the bridge, which nobody else holds. */
+export function parseRowInPlace<T = DbRow>(row: DbRow): T {
+  for (const column in row) {
+    const value = row[column];
     if (JSON_COLUMN_SET.has(column)) {
       // Empty text never parses; skipping it spares a thrown error per row
       // (most rows of a large audit log carry no previous or no new data).
       if (typeof value === 'string' && value !== '') {
         try {
-          out[column] = JSON.parse(value);
+          row[column] = JSON.parse(value);
         } catch {
           // not JSON: keep the text
         }
       }
     } else if (value !== null && typeof value === 'object') {
-      out[column] = JSON.stringify(value);
+      row[column] = JSON.stringify(value);
     }
   }
-  return out as T;
+  return row as T;
 }

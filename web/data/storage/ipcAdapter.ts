@@ -20,7 +20,7 @@ import {
   type StorageAdapter,
   type WriteChange,
 } from './adapter';
-import { parseRow, serializeValue } from './convert';
+import { parseRow, parseRowInPlace, serializeValue } from './convert';
 import { isColumnOf, keyColumnOf, tableOf, type TableName } from './schema';
 
 /** Rows a read of a whole table asks for at a time (an answer of one or two megabytes). */
@@ -190,10 +190,10 @@ export class IpcStorageAdapter implements StorageAdapter {
         last === undefined
           ? await this.select(`SELECT rowid AS ${ROW_NUMBER}, * FROM ${table} ORDER BY rowid LIMIT ?`, [this.rowsPerRead])
           : await this.select(`SELECT rowid AS ${ROW_NUMBER}, * FROM ${table} WHERE rowid > ? ORDER BY rowid LIMIT ?`, [last, this.rowsPerRead]);
-      for (const row of rows) {
-        last = row[ROW_NUMBER];
-        delete row[ROW_NUMBER];
-        all.push(parseRow<CollectionRecords[C]>(row));
+      for (const { [ROW_NUMBER]: number, ...row } of rows) {
+        // A new object without the number, rather than deleting it: the engine keeps such rows compact.
+        last = number;
+        all.push(parseRowInPlace<CollectionRecords[C]>(row));
       }
       if (rows.length < this.rowsPerRead || last === undefined) break;
     }
