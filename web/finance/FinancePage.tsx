@@ -56,6 +56,9 @@ import {
 } from './financeTexts';
 import { generatePeriodicInvoices } from './periodicInvoices';
 
+/** What the periodic run reads. */
+const BILLING_LISTS = ['customerServices', 'serviceDefinitions', 'financialObligations', 'serviceCycles', 'currencies'] as const;
+
 const EMPTY_PAYMENT: PaymentTexts = { amount: '', rate: '', method: 'bank_transfer', reference: '', notes: '' };
 
 export function FinancePage() {
@@ -205,10 +208,12 @@ export function FinancePage() {
     once('allocate', async () => {
       setAllocatingId(listed.id);
       try {
-        // Read afresh: another screen (or a press a moment ago) may have used the balance.
+        // Another screen (or a press a moment ago) may have used the balance: the lists in
+        // memory serve only while they hold all that storage holds, else they are read afresh.
+        const held = app.upToDateLists(['paymentsReceived', 'paymentAllocations'] as const);
         const [payments, allocations, current] = await Promise.all([
-          appStorage.getAll('paymentsReceived'),
-          appStorage.getAll('paymentAllocations'),
+          held?.paymentsReceived ?? appStorage.getAll('paymentsReceived'),
+          held?.paymentAllocations ?? appStorage.getAll('paymentAllocations'),
           appStorage.getById('financialObligations', listed.id),
         ]);
         const obligation = current ?? listed;
@@ -247,7 +252,7 @@ export function FinancePage() {
       if (text === null) return showToast(T.waiverShort, 'warning');
       setSavingWaiver(true);
       try {
-        const allocations = await appStorage.getAll('paymentAllocations');
+        const allocations = app.upToDateLists(['paymentAllocations'] as const)?.paymentAllocations ?? (await appStorage.getAll('paymentAllocations'));
         if (allocatedToObligation(waiving.id, allocations) > 0) return showToast(T.waiverAllocated, 'error');
         await app.updateEntity(
           'financialObligations',
@@ -270,14 +275,18 @@ export function FinancePage() {
     once('generate', async () => {
       setGenerating(true);
       try {
-        // Read afresh: a renewal or a run a moment ago must be seen, or a period would be billed twice.
-        const [customerServices, serviceDefinitions, financialObligations, serviceCycles, currentCurrencies] = await Promise.all([
-          appStorage.getAll('customerServices'),
-          appStorage.getAll('serviceDefinitions'),
-          appStorage.getAll('financialObligations'),
-          appStorage.getAll('serviceCycles'),
-          appStorage.getAll('currencies'),
-        ]);
+        // A renewal or a run a moment ago must be seen, or a period would be billed twice:
+        // the lists in memory serve only while they hold all that storage holds, else they are read afresh.
+        const held = app.upToDateLists(BILLING_LISTS);
+        const [customerServices, serviceDefinitions, financialObligations, serviceCycles, currentCurrencies] = held
+          ? [held.customerServices, held.serviceDefinitions, held.financialObligations, held.serviceCycles, held.currencies]
+          : await Promise.all([
+              appStorage.getAll('customerServices'),
+              appStorage.getAll('serviceDefinitions'),
+              appStorage.getAll('financialObligations'),
+              appStorage.getAll('serviceCycles'),
+              appStorage.getAll('currencies'),
+            ]);
         const { invoices, skippedUnreadable, skippedNoRate } = generatePeriodicInvoices(
           { customerServices, serviceDefinitions, financialObligations, serviceCycles, currencies: currentCurrencies },
           1,

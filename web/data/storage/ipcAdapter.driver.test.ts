@@ -40,6 +40,16 @@ describe.skipIf(!driver)('IpcStorageAdapter over the real SQL bridge', () => {
     await adapter.bulkDeletePermanently('serviceCategories', Array.from({ length: 23 }, (_, n) => `cp-${n}`));
   });
 
+  test('rows by their keys in one read: those found, each once, as a read by key answers them', async () => {
+    const category = (n: number) => ({ id: `cm-${n}`, name: `فئة ${n}`, createdAt: STAMP });
+    await adapter.bulkCreate('serviceCategories', Array.from({ length: 1203 }, (_, n) => category(n)));
+    const wanted = [...Array.from({ length: 1203 }, (_, n) => `cm-${n}`).filter((_, n) => n % 2 === 0), 'cm-missing'];
+    const found = await adapter.getManyById('serviceCategories', wanted);
+    expect(found.map((row) => row.id).sort()).toEqual(wanted.filter((id) => id !== 'cm-missing').sort());
+    expect(found.find((row) => row.id === 'cm-1200')).toEqual(await adapter.getById('serviceCategories', 'cm-1200'));
+    await adapter.bulkDeletePermanently('serviceCategories', Array.from({ length: 1203 }, (_, n) => `cm-${n}`));
+  });
+
   test('rows per customer are counted by storage as the store counts a full read: non-empty text ids only', async () => {
     const payable = (id: string, customerId: string | null) => ({
       id, payeeName: 'مزود', category: 'hosting', customerId, description: 'قياس', amountMinor: 100, currencyCode: 'USD',

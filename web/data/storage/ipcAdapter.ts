@@ -26,6 +26,9 @@ import { isColumnOf, keyColumnOf, tableOf, type TableName } from './schema';
 /** Rows a read of a whole table asks for at a time (an answer of one or two megabytes). */
 export const ROWS_PER_READ = 5000;
 
+/** Keys asked for in one statement by `getManyById`. */
+const KEYS_PER_READ = 500;
+
 /** The row number a paged read is continued from; not a column of any table. */
 const ROW_NUMBER = '__rowNumber';
 
@@ -205,6 +208,18 @@ export class IpcStorageAdapter implements StorageAdapter {
     const rows = await this.select(`SELECT * FROM ${tableOf(collection)} WHERE ${keyColumnOf(collection)} = ?`, [id]);
     const row = rows[0];
     return row ? parseRow<CollectionRecords[C]>(row) : null;
+  }
+
+  async getManyById<C extends CollectionName>(collection: C, ids: readonly string[]): Promise<CollectionRecords[C][]> {
+    assertValidCollection(collection);
+    const rows: CollectionRecords[C][] = [];
+    // A few hundred keys to a statement, well inside SQLite's limit on parameters.
+    for (let from = 0; from < ids.length; from += KEYS_PER_READ) {
+      const some = ids.slice(from, from + KEYS_PER_READ);
+      const found = await this.select(`SELECT * FROM ${tableOf(collection)} WHERE ${keyColumnOf(collection)} IN (${some.map(() => '?').join(', ')})`, some);
+      for (const row of found) rows.push(parseRowInPlace<CollectionRecords[C]>(row));
+    }
+    return rows;
   }
 
   async getNewestAuditLogs(limit: number): Promise<AuditLogEntry[]> {

@@ -96,6 +96,11 @@ export interface AppOperations {
   getCustomerLinkCounts(): Promise<Map<string, CustomerLinkCounts>>;
   /** The key set of `getCustomerLinkCounts`. */
   getLinkedCustomerIds(): Promise<Set<string>>;
+  /**
+   * The lists in memory now, when they hold everything storage holds for these
+   * collections (no change of them under way, their last read did not fail); else undefined.
+   */
+  upToDateLists<C extends BusinessCollection>(collections: readonly C[]): Pick<BusinessLists, C> | undefined;
   /** Creates the reminders that are due and new; reports through toasts unless silent. */
   triggerNotificationScan(silent?: boolean): Promise<void>;
 

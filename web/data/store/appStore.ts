@@ -254,6 +254,8 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   // started later (the bridge answers in order, so a later read is never older).
   let readsStarted = 0;
   const newestApplied = new Map<BusinessCollection, number>();
+  // Lists not read yet, or whose last read after a change failed: storage may hold more than they show.
+  const behind = new Set<BusinessCollection>(BUSINESS_COLLECTIONS);
 
   function readList<C extends BusinessCollection>(name: C): Promise<CollectionRecords[C][]> {
     if (name !== 'auditLogs') return adapter.getAll(name);
@@ -271,12 +273,14 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       const results = await Promise.all(names.map((name) => readList(name)));
       const patch: Partial<Record<BusinessCollection, unknown[]>> = {};
       names.forEach((name, i) => {
+        behind.delete(name);
         if ((newestApplied.get(name) ?? 0) > ticket) return;
         newestApplied.set(name, ticket);
         patch[name] = markUnchanging(results[i]!);
       });
       if (Object.keys(patch).length > 0) setState(patch as Partial<AppState>);
     } catch (error) {
+      for (const name of names) behind.add(name);
       console.error('Failed to load database content', error);
       toast(T.TEXT_RELOAD_FAILED, 'error');
     }
@@ -301,7 +305,14 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       running.add(self);
     }
     try {
-      const result = await write();
+      let result: T;
+      try {
+        result = await write();
+      } catch (error) {
+        // Part of it may be stored: the lists are not known to match storage until read again.
+        for (const name of written.keys()) behind.add(name);
+        throw error;
+      }
       await reloadWritten(written, self.overlapped, keysChecked);
       return result;
     } finally {
@@ -321,18 +332,25 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
           overlapped ||
           !order ||
           rows === 'whole' ||
-          rows.length > ROWS_READ_BY_ID ||
+          (!adapter.getManyById && rows.length > ROWS_READ_BY_ID) ||
           (order.wholeAfterCreate.includes(name) && !keysChecked.has(name) && rows.some((row) => row.how === 'written'));
         if (whole) return { all: await adapter.getAll(name) };
         const ids = [...new Set(rows.filter((row) => row.how !== 'deleted').map((row) => row.id))];
-        const found = await Promise.all(ids.map((id) => adapter.getById(name, id)));
-        return { fresh: new Map<string, { id?: unknown } | null>(ids.map((id, i) => [id, found[i] ?? null])) };
+        const fresh = new Map<string, { id?: unknown } | null>(ids.map((id) => [id, null]));
+        if (adapter.getManyById) {
+          for (const row of await adapter.getManyById(name, ids)) fresh.set(String((row as { id?: unknown }).id), row);
+        } else {
+          const found = await Promise.all(ids.map((id) => adapter.getById(name, id)));
+          ids.forEach((id, i) => fresh.set(id, found[i] ?? null));
+        }
+        return { fresh };
       });
       const [audit, ...results] = await Promise.all([readList('auditLogs'), ...reads]);
       const patch: Partial<Record<BusinessCollection, unknown[]>> = {};
       const put = (name: BusinessCollection, list: unknown[] | undefined) => {
-        if ((newestApplied.get(name) ?? 0) > ticket) return;
+        if ((newestApplied.get(name) ?? 0) > ticket) return void behind.delete(name);
         if (!list) return void retry.push(name);
+        behind.delete(name);
         newestApplied.set(name, ticket);
         patch[name] = markUnchanging(list as object[]);
       };
@@ -343,6 +361,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       });
       if (Object.keys(patch).length > 0) setState(patch as Partial<AppState>);
     } catch (error) {
+      for (const name of written.keys()) behind.add(name);
       console.error('Failed to load database content', error);
       toast(T.TEXT_RELOAD_FAILED, 'error');
       return;
@@ -537,6 +556,11 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
 
   async function getLinkedCustomerIds(): Promise<Set<string>> {
     return new Set((await getCustomerLinkCounts()).keys());
+  }
+
+  function upToDateLists<C extends BusinessCollection>(collections: readonly C[]): Pick<BusinessLists, C> | undefined {
+    if (!collections.every((name) => !behind.has(name) && (underWay.get(name)?.size ?? 0) === 0)) return undefined;
+    return Object.fromEntries(collections.map((name) => [name, state[name]])) as Pick<BusinessLists, C>;
   }
 
   // ------------------------------------------------------- notification scan
@@ -735,6 +759,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     bulkDeleteEntitiesPermanently,
     getCustomerLinkCounts,
     getLinkedCustomerIds,
+    upToDateLists,
     triggerNotificationScan,
     clearDemoDataAndStartFresh,
     loadAleppoDemoScenario,

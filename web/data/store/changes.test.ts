@@ -346,6 +346,59 @@ describe('reload contents', () => {
   });
 });
 
+describe('whether the lists in memory match storage', () => {
+  test.each<[string, (h: StoreHarness) => Promise<unknown>, boolean]>([
+    ['before the first load', async () => undefined, false],
+    ['after a load', (h) => h.ops.refreshAllData(), true],
+    [
+      'after a change and its re-read',
+      async (h) => {
+        await h.ops.refreshAllData();
+        await h.ops.createEntity('financialObligations', obligation('ob-2'));
+      },
+      true,
+    ],
+    [
+      'after a change whose re-read failed',
+      async (h) => {
+        await h.ops.refreshAllData();
+        h.adapter.failWhen({ op: 'getAll', collection: 'financialObligations' }, 'locked');
+        h.adapter.failWhen({ op: 'getById', collection: 'financialObligations' }, 'locked');
+        await h.ops.createEntity('financialObligations', obligation('ob-2'));
+      },
+      false,
+    ],
+    [
+      'after a change that failed',
+      async (h) => {
+        await h.ops.refreshAllData();
+        h.adapter.failWhen({ op: 'create', collection: 'financialObligations' }, 'disk full');
+        await h.ops.createEntity('financialObligations', obligation('ob-2')).catch(() => undefined);
+      },
+      false,
+    ],
+  ])('%s', async (_name, act, expected) => {
+    const h = seeded();
+    await act(h);
+    expect(h.ops.upToDateLists(['financialObligations'])?.financialObligations).toBe(expected ? h.store.getState().financialObligations : undefined);
+    // The other lists are untouched by the change.
+    if (_name.startsWith('after a change')) expect(h.ops.upToDateLists(['customers'])).toEqual({ customers: h.store.getState().customers });
+  });
+
+  test('while a change of the list is under way, and again once it is read back', async () => {
+    const h = seeded();
+    await h.ops.refreshAllData();
+    let release!: () => void;
+    h.adapter.gate = (call) => (call.op === 'create' && call.collection === 'financialObligations' ? new Promise<void>((r) => (release = r)) : undefined);
+    const writing = h.ops.createEntity('financialObligations', obligation('ob-2'));
+    await settle();
+    expect(h.ops.upToDateLists(['financialObligations'])).toBeUndefined();
+    release();
+    await writing;
+    expect(h.ops.upToDateLists(['financialObligations'])?.financialObligations.map((o) => o.id)).toEqual(['ob-1', 'ob-2']);
+  });
+});
+
 describe('link counts', () => {
   test('read fresh from storage; every status counts; ids of missing customers count; empty ids do not', async () => {
     const h = storeHarness({
