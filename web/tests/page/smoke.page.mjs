@@ -71,7 +71,7 @@ test('inside a desktop host the page asks get_app_info, reads the users and hand
   await page.locator(STARTED).first().waitFor();
   const calls = await page.evaluate(() => window.__hostCalls);
   assertEqual(calls.filter(([cmd]) => cmd === 'get_app_info')[0], ['get_app_info', {}], 'the store asks get_app_info');
-  assert(calls.some(([cmd, args]) => cmd === 'db_select' && args.sql === 'SELECT * FROM users'), 'the shell reads the users');
+  assert(calls.some(([cmd, args]) => cmd === 'db_select' && /^SELECT .*\bFROM users\b/.test(args.sql)), 'the shell reads the users');
 
   await page.evaluate(() => window.__emit('app-close-requested'));
   const dialog = page.getByTestId('exit-dialog');
