@@ -168,6 +168,15 @@ for (const scale of SCALES) {
 }
 await vite.close();
 
+// What any single pass over lists of this size costs on this machine, to read the figures by.
+const reference = () => {
+  const start = performance.now();
+  const map = new Map();
+  for (let i = 0; i < 50_000; i++) map.set(`ob-${i}`, { id: i });
+  return performance.now() - start;
+};
+reference();
+console.log(`reference: 50,000 small objects put in a Map take ${reference().toFixed(1)} ms on this machine`);
 const header = `${'step'.padEnd(60)}${SCALES.map((s) => `${s}x`.padStart(10)).join('')}   goal`;
 console.log(`screen modules over ${SCALES.map((s) => `${s}x`).join(' / ')} (1x = 10,000 customers, 50,000 obligations, 50,000 payments, 100,000 audit rows)`);
 for (const scale of SCALES) {

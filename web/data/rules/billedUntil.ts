@@ -5,7 +5,7 @@
 import type { CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../types';
 import { utcMidnight } from './dates';
 import { addDuration } from './duration';
-import { isUnchanging, keptWith } from './indexes';
+import { groupedBy, isUnchanging, keptWith } from './indexes';
 
 export interface BillingPeriod {
   value: number;
@@ -31,22 +31,35 @@ export function billingPeriodOf(definition: Pick<ServiceDefinition, 'defaultDura
 export function addPeriods(date: string, period: BillingPeriod, times: number): string {
   if (times !== 1) return addDuration(date, period.value * times, period.unit);
   // One period on: asked for every obligation of every subscription, on dates that repeat.
-  const key = `${period.value}${period.unit}${date}`;
-  let end = onePeriodOn.get(key);
+  let byValue = onePeriodOn.get(period.unit);
+  if (!byValue) onePeriodOn.set(period.unit, (byValue = new Map()));
+  let ends = byValue.get(period.value);
+  if (!ends) byValue.set(period.value, (ends = new Map()));
+  let end = ends.get(date);
   if (end === undefined) {
-    if (onePeriodOn.size >= ONE_PERIOD_KEPT) onePeriodOn.clear();
-    onePeriodOn.set(key, (end = addDuration(date, period.value, period.unit)));
+    if (ends.size >= ONE_PERIOD_KEPT) ends.clear();
+    ends.set(date, (end = addDuration(date, period.value, period.unit)));
   }
   return end;
 }
 
-const ONE_PERIOD_KEPT = 50_000;
-const onePeriodOn = new Map<string, string>();
+const ONE_PERIOD_KEPT = 20_000;
+/** Unit → value → date → the date one period on. */
+const onePeriodOn = new Map<string, Map<number, Map<string, string>>>();
 
 /** A calendar date the rules can count with (YYYY-MM-DD, a real day). */
 export function isCalendarDate(date: unknown): date is string {
-  return typeof date === 'string' && date.length === 10 && !Number.isNaN(utcMidnight(date));
+  if (typeof date !== 'string' || date.length !== 10) return false;
+  // Each obligation asks of two or three dates, and a few thousand dates cover years of them.
+  let known = calendarDates.get(date);
+  if (known === undefined) {
+    if (calendarDates.size >= ONE_PERIOD_KEPT) calendarDates.clear();
+    calendarDates.set(date, (known = !Number.isNaN(utcMidnight(date))));
+  }
+  return known;
 }
+
+const calendarDates = new Map<string, boolean>();
 
 /** Whether an obligation holds its period: any but a waived one, and a waived recurring one too. */
 export function occupiesPeriod(obligation: Pick<FinancialObligation, 'status' | 'type'>): boolean {
@@ -199,20 +212,15 @@ function computeBilling(lists: BillingLists): Map<string, ServiceBilling> {
   for (const definition of lists.serviceDefinitions) if (!definitions.has(definition.id)) definitions.set(definition.id, definition);
   const cycleEnds = new Map<string, string>();
   for (const cycle of lists.serviceCycles) if (!cycleEnds.has(cycle.id)) cycleEnds.set(cycle.id, cycle.endDate);
-  const byService = new Map<string, FinancialObligation[]>();
-  for (const obligation of lists.financialObligations) {
-    const key = obligation.customerServiceId;
-    if (!key) continue;
-    const list = byService.get(key);
-    if (list) list.push(obligation);
-    else byService.set(key, [obligation]);
-  }
+  // Grouped once per list the store publishes, whichever subscriptions are asked about.
+  const byService = groupedBy(lists.financialObligations, 'customerServiceId');
   const cycleEndOf = (id: string) => cycleEnds.get(id);
   const answer = new Map<string, ServiceBilling>();
   for (const service of lists.customerServices) {
     if (answer.has(service.id)) continue;
     const period = billingPeriodOf(definitions.get(service.serviceDefinitionId));
-    answer.set(service.id, { ...subscriptionBilling(period, byService.get(service.id) ?? [], cycleEndOf, rowsKept ? keptPeriodEnding : undefined), period });
+    const own = (service.id ? byService.get(service.id) : undefined) ?? [];
+    answer.set(service.id, { ...subscriptionBilling(period, own, cycleEndOf, rowsKept ? keptPeriodEnding : undefined), period });
   }
   return answer;
 }

@@ -102,6 +102,11 @@ export function sumsOfAll<T extends object>(list: readonly T[], field: keyof T &
   });
 }
 
+/** The items per value of `field`, in list order: one scan, kept with a list that does not change. */
+export function groupedBy<T extends object, K extends keyof T & string>(list: readonly T[], field: K): ReadonlyMap<T[K], readonly T[]> {
+  return kept(list, `groups:${field}`, () => group(list, field) as unknown as Map<T[K], T[]>);
+}
+
 /** The first item per value of `field` (a look-up by id): one scan, kept with a list that does not change. */
 export function indexBy<T extends object, K extends keyof T & string>(list: readonly T[], field: K): ReadonlyMap<T[K], T> {
   return kept(list, `index:${field}`, () => {
