@@ -120,6 +120,8 @@ try {
   const screen = (name) => driver.run('return !!document.querySelector(arguments[0]);', `[data-screen="${name}"]`).catch(() => false);
   await eventually('the splash', () => screen('splash'), 180000, 10);
   const splashAt = Date.now();
+  // What the web process holds before the lists arrive: the engine's own share of the memory figures.
+  note('reference: web process memory at the splash (MB)', webProcessMegabytes());
   await driver.run('document.querySelector(\'[data-screen="splash"]\').click(); return true;');
   await eventually('the login screen', () => screen('login'), 30000, 10);
   const loginAt = Date.now();
