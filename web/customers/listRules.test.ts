@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { markUnchanging } from '../data/rules/indexes';
 import { customer } from '../data/testing/records';
 import { TEXT_NO_ARCHIVED, TEXT_NO_CUSTOMERS, TEXT_NO_MATCH, emptyListText, filterCustomers, linkText, pageWindow, unlinkedCustomers } from './listRules';
 
@@ -21,6 +22,21 @@ describe('filterCustomers', () => {
     ['archived', 'ريم', ['2']],
   ] as const)('%s tab, search %j', (tab, search, ids) => {
     expect(filterCustomers(book, tab, search).map((c) => c.id)).toEqual(ids);
+  });
+});
+
+describe('filterCustomers over the lists the store publishes', () => {
+  it('searches each reload as stored: a renamed customer is found by the new name only, a plain list edited in place too', () => {
+    const first = markUnchanging([...book]);
+    expect(filterCustomers(first, 'active', 'samer').map((c) => c.id)).toEqual(['1']);
+    const reloaded = markUnchanging([{ ...book[0]!, name: 'Rami' }, book[1]!, book[2]!]);
+    expect(filterCustomers(reloaded, 'active', 'samer')).toEqual([]);
+    expect(filterCustomers(reloaded, 'active', 'rami').map((c) => c.id)).toEqual(['1']);
+
+    const plain = [{ ...book[0]! }];
+    expect(filterCustomers(plain, 'active', 'samer')).toHaveLength(1);
+    plain[0]!.name = 'Nour';
+    expect(filterCustomers(plain, 'active', 'samer')).toEqual([]);
   });
 });
 

@@ -1,6 +1,6 @@
 // Which customers a list page shows, and the texts built from link counts.
 import type { CustomerLinkCounts } from '../data/store/appContext';
-import { kept } from '../data/rules/indexes';
+import { isUnchanging, kept } from '../data/rules/indexes';
 import type { Customer } from '../data/types';
 
 export const PAGE_SIZE = 100;
@@ -8,12 +8,23 @@ export type ListTab = 'active' | 'archived';
 
 const lower = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : '');
 
+const searchTexts = new WeakMap<Customer, string[]>();
+
 /** The customers of a tab matching the search (lower-cased, not trimmed), in store order. */
 export function filterCustomers(customers: readonly Customer[], tab: ListTab, search: string): Customer[] {
   const needle = search.toLowerCase();
   // The lower-cased texts are made once per list, not on every keystroke.
+  const rowsKept = isUnchanging(customers);
   const texts = kept(customers, 'customer-search', () =>
-    customers.map((customer) => [lower(customer.name), lower(customer.customerCode), typeof customer.mobile === 'string' ? customer.mobile : '', lower(customer.email)]),
+    // Rows of the store's list are never changed in place: after a change, only new rows are lower-cased again.
+    customers.map((customer) => {
+      let held = rowsKept ? searchTexts.get(customer) : undefined;
+      if (!held) {
+        held = [lower(customer.name), lower(customer.customerCode), typeof customer.mobile === 'string' ? customer.mobile : '', lower(customer.email)];
+        if (rowsKept) searchTexts.set(customer, held);
+      }
+      return held;
+    }),
   );
   return customers.filter((customer, i) => {
     if ((customer.status === 'archived') !== (tab === 'archived')) return false;

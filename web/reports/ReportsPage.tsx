@@ -49,6 +49,17 @@ export function ReportsPage() {
     };
   }, []);
 
+  // Every customer is an option: made once per customer list, not on each redraw of the page.
+  const customers = app.customers;
+  const customerOptions = useMemo(
+    () =>
+      customers.map((c) => (
+        <option key={c.id} value={c.id}>
+          {c.name ?? ''}
+        </option>
+      )),
+    [customers],
+  );
   const activeCurrencies = useMemo(() => app.currencies.filter((c) => c.active !== false && c.active !== 0), [app.currencies]);
   const currency = { code, nameArabic: activeCurrencies.find((c) => c.code === code)?.nameArabic ?? '' };
 
@@ -118,11 +129,7 @@ export function ReportsPage() {
             data-testid="report-customer"
             className={`${INPUT_SIZED} min-w-64 font-normal`}
           >
-            {app.customers.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.name ?? ''}
-              </option>
-            ))}
+            {customerOptions}
           </select>
         </label>
       )}

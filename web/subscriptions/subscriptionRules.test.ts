@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { markUnchanging } from '../data/rules/indexes';
 import type { Currency, CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../data/types';
 import {
   activationChanges,
@@ -12,6 +13,7 @@ import {
   statusTogglePatch,
   subscriptionStatusLabel,
   subscriptionDeletionRefusal,
+  subscriptionRows,
   toggledStatus,
   type ActivationForm,
   type RenewalForm,
@@ -272,4 +274,29 @@ test.each([
   [undefined, ''],
 ])('the list names status %s in Arabic', (status, label) => {
   expect(subscriptionStatusLabel(status)).toBe(label);
+});
+
+describe('subscriptionRows', () => {
+  const row = (id: string, customerId: string, title: string, employee?: string) =>
+    ({ id, customerId, serviceDefinitionId: 'd', title, orderDate: '', startDate: '', assignedEmployeeName: employee, createdAt: '', updatedAt: '' }) as CustomerService;
+  const services = markUnchanging([row('s1', 'c1', 'Hosting'), row('s2', 'c2', 'بريد', 'Nour'), row('s3', 'c-gone', 'Domain')]);
+
+  test.each([
+    ['', ['s1', 's2', 's3']],
+    ['host', ['s1']],
+    ['samer', ['s1']],
+    ['nour', ['s2']],
+    ['ريم', ['s2']],
+    ['nobody', []],
+  ])('search %j: title, customer name or employee, in list order', (search, ids) => {
+    const customers = markUnchanging([{ id: 'c1', name: 'Samer' }, { id: 'c2', name: 'ريم' }]);
+    expect(subscriptionRows(services, customers, search).map((s) => s.id)).toEqual(ids);
+  });
+
+  test('a customer renamed in a reload is found by the new name, the same subscriptions kept', () => {
+    expect(subscriptionRows(services, markUnchanging([{ id: 'c1', name: 'Samer' }]), 'samer').map((s) => s.id)).toEqual(['s1']);
+    const renamed = markUnchanging([{ id: 'c1', name: 'Rami' }]);
+    expect(subscriptionRows(services, renamed, 'samer')).toEqual([]);
+    expect(subscriptionRows(services, renamed, 'rami').map((s) => s.id)).toEqual(['s1']);
+  });
 });

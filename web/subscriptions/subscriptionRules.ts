@@ -5,7 +5,7 @@ import { ID_PREFIX, newId } from '../data/ids';
 import { addDuration } from '../data/rules/duration';
 import { isCalendarDate, type SubscriptionBilling } from '../data/rules/billedUntil';
 import { daysBetween, formatDate, utcMidnight } from '../data/rules/dates';
-import { indexBy, keptWith } from '../data/rules/indexes';
+import { indexBy, isUnchanging, keptWith } from '../data/rules/indexes';
 import { parseAmountMinor } from '../data/rules/money';
 import { missingRateMessage, rateInForce } from '../data/rules/rates';
 import type { EntityChange } from '../data/store/appContext';
@@ -374,6 +374,8 @@ export function subscriptionMatches(service: CustomerService, search: string, cu
   return [service.title, customerName, service.assignedEmployeeName].some((text) => typeof text === 'string' && text.toLowerCase().includes(needle));
 }
 
+const searchTexts = new WeakMap<CustomerService, { name: string | undefined; texts: string[] }>();
+
 /** Rows drawn at once in the subscriptions list. */
 export const SUBSCRIPTIONS_PAGE_SIZE = 50;
 
@@ -388,11 +390,18 @@ export function subscriptionRows(
 ): readonly CustomerService[] {
   const texts = keptWith(services, 'subscription-search', [customers], () => {
     const names = indexBy(customers, 'id');
-    return services.map((service) =>
-      [service.title, names.get(service.customerId)?.name, service.assignedEmployeeName]
+    // Rows of the store's lists are never changed in place: after a change, only new rows are lower-cased again.
+    const rowsKept = isUnchanging(services);
+    return services.map((service) => {
+      const name = names.get(service.customerId)?.name;
+      const held = rowsKept ? searchTexts.get(service) : undefined;
+      if (held && held.name === name) return held.texts;
+      const texts = [service.title, name, service.assignedEmployeeName]
         .filter((text): text is string => typeof text === 'string')
-        .map((text) => text.toLowerCase()),
-    );
+        .map((text) => text.toLowerCase());
+      if (rowsKept) searchTexts.set(service, { name, texts });
+      return texts;
+    });
   });
   const needle = search.toLowerCase();
   return services.filter((_, i) => texts[i]!.some((text) => text.includes(needle)));
