@@ -10,7 +10,7 @@ import { HelpButton } from '../shell/helpers/HelpButton';
 import type { TabId } from '../shell/roles';
 import { BUTTON_ACCENT, BUTTON_PLAIN, BUTTON_PRIMARY, PageHeading } from '../kit';
 import { auditTimeOfDay } from '../kit/textFormat';
-import { computeDashboardFigures } from './dashboardFigures';
+import { dashboardFiguresOf } from './dashboardFigures';
 
 export interface DashboardPageProps {
   setActiveTab: (tab: TabId) => void;
@@ -28,7 +28,7 @@ const AUDIT_CHIP: Record<string, string> = { create: 'إضافة سجل', update
 export function DashboardPage({ setActiveTab, onOpenProducts }: DashboardPageProps) {
   const app = useApp();
   const figures = useMemo(
-    () => computeDashboardFigures(app),
+    () => dashboardFiguresOf(app),
     // Every list the figures read; a reload replaces them.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [app.customers, app.customerServices, app.tasks, app.financialObligations, app.paymentAllocations, app.companyPayables, app.paymentsMade, app.paymentsReceived, app.serviceDefinitions, app.serviceCycles],

@@ -1,7 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import { freezeDateEachTest } from '../data/testing/clock';
 import { allocation, customer, obligation, payment, service } from '../data/testing/records';
-import { computeDashboardFigures, type DashboardInput } from './dashboardFigures';
+import { markUnchanging } from '../data/rules/indexes';
+import { computeDashboardFigures, dashboardFiguresOf, type DashboardInput } from './dashboardFigures';
 
 const NOW = new Date('2026-03-15T10:00:00.000Z');
 freezeDateEachTest(NOW);
@@ -99,4 +100,35 @@ test('cash of the last 30 days: 29 days ago and future dates count, 30 days ago 
     payment('r5', { paymentDate: '2026-03-15', amountMinor: 5, currencyCode: 'SYP' }),
   ];
   expect(figures({ paymentsReceived: received }).cashIn).toEqual({ USD: 101, SYP: 5 });
+});
+
+describe('figures kept with the store\'s lists', () => {
+  const lists = (): DashboardInput =>
+    Object.fromEntries(
+      Object.entries({
+        ...EMPTY,
+        customers: [customer('c1')],
+        financialObligations: [obligation('o1', { amountMinor: 5000 })],
+        paymentsReceived: [payment('p1', { paymentDate: '2026-02-14', amountMinor: 700 }), payment('p2', { paymentDate: '2026-02-13', amountMinor: 1 })],
+      }).map(([name, list]) => [name, markUnchanging([...list])]),
+    ) as unknown as DashboardInput;
+  const at = (iso: string) => Date.parse(iso);
+
+  test('the same lists on the same day answer the figures worked out before; a new list or another day works them out again', () => {
+    const input = lists();
+    const first = dashboardFiguresOf(input, at('2026-03-15T10:00:00.000Z'));
+    expect(first).toEqual(computeDashboardFigures(input, at('2026-03-15T10:00:00.000Z')));
+    expect(dashboardFiguresOf(input, at('2026-03-15T23:59:59.999Z'))).toBe(first);
+
+    const reloaded = { ...input, paymentsReceived: markUnchanging([...input.paymentsReceived, payment('p3', { paymentDate: '2026-03-01', amountMinor: 50 })]) };
+    expect(dashboardFiguresOf(reloaded, at('2026-03-15T11:00:00.000Z')).cashIn).toEqual({ USD: 750 });
+    // The next day the payment of 14 February has left the 30 days.
+    expect(dashboardFiguresOf(reloaded, at('2026-03-16T09:00:00.000Z')).cashIn).toEqual({ USD: 50 });
+  });
+
+  test('at the very millisecond of midnight the wider cash window is not kept for the rest of the day', () => {
+    const input = lists();
+    expect(dashboardFiguresOf(input, at('2026-03-15T00:00:00.000Z')).cashIn).toEqual({ USD: 701 });
+    expect(dashboardFiguresOf(input, at('2026-03-15T00:00:00.001Z')).cashIn).toEqual({ USD: 700 });
+  });
 });

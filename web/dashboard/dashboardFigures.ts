@@ -2,7 +2,7 @@
 // what is owed both ways and the cash of the last 30 days, per currency.
 import { todayUtc, utcMidnight } from '../data/rules';
 import { billingByService, effectiveEndDate } from '../data/rules/billedUntil';
-import { sumsOfAll } from '../data/rules/indexes';
+import { keptWith, sumsOfAll } from '../data/rules/indexes';
 import type {
   CompanyPayable,
   Customer,
@@ -115,4 +115,29 @@ export function computeDashboardFigures(input: DashboardInput, now: number = Dat
     cashIn: cashSince(input.paymentsReceived, now - WINDOW_MS),
     cashOut: cashSince(input.paymentsMade, now - WINDOW_MS),
   };
+}
+
+const MS_PER_DAY_EXACT = 86_400_000;
+
+/**
+ * The figures, worked out once per set of lists and UTC day (kept with the
+ * store's lists): every date they compare is a whole day, so within a day they
+ * change only with the lists. Drawn at the very millisecond of midnight they
+ * are worked out afresh, as that instant's cash window is a day wider.
+ */
+export function dashboardFiguresOf(input: DashboardInput, now: number = Date.now()): DashboardFigures {
+  if (now % MS_PER_DAY_EXACT === 0) return computeDashboardFigures(input, now);
+  const others = [
+    input.customers,
+    input.customerServices,
+    input.tasks,
+    input.serviceDefinitions,
+    input.serviceCycles,
+    input.paymentAllocations,
+    input.companyPayables,
+    input.paymentsMade,
+    input.paymentsReceived,
+    Math.floor(now / MS_PER_DAY_EXACT),
+  ];
+  return keptWith(input.financialObligations, 'dashboard-figures', others, () => computeDashboardFigures(input, now));
 }

@@ -3,7 +3,8 @@ import { DEFAULT_CURRENCIES } from '../data/rules';
 import { freezeDateEachTest } from '../data/testing/clock';
 import { allocation, customer, obligation, payment, service } from '../data/testing/records';
 import type { PaymentMade } from '../data/types';
-import { agingReport, customerStatement, forecast, profitAndLoss } from './reportFigures';
+import { markUnchanging } from '../data/rules/indexes';
+import { agingReport, agingReportOf, customerStatement, forecast, forecastOf, profitAndLoss, profitAndLossOf } from './reportFigures';
 
 // SYP listed at 130 per dollar; rows below stored 13000 when they were written.
 const CURRENCIES = DEFAULT_CURRENCIES;
@@ -178,5 +179,38 @@ describe('aging report', () => {
       ['90_plus', 0, 0],
     ]);
     expect(report.rowCount).toBe(5);
+  });
+});
+
+describe('reports kept with the store\'s lists', () => {
+  freezeDateEachTest(new Date(2026, 2, 1, 12));
+  const mark = <T extends object>(list: T[]) => markUnchanging([...list]);
+  const lists = () => ({
+    paymentsReceived: mark([payment('p1', { amountMinor: 10000 })]),
+    paymentsMade: mark([made('m1', 2000, 'USD')]),
+    financialObligations: mark([obligation('o1', { amountMinor: 5000, dueDate: '2025-12-01', customerServiceId: 's1' })]),
+    paymentAllocations: mark([allocation('p1', 'o1', 1000)]),
+    customers: mark([customer('c1')]),
+    customerServices: mark([service('s1', { endDate: '2026-04-10' })]),
+    serviceDefinitions: mark([]),
+    serviceCycles: mark([]),
+  });
+
+  type Lists = ReturnType<typeof lists>;
+  const newDebt = (l: Lists): Lists => ({ ...l, financialObligations: mark([...l.financialObligations, obligation('o2', { amountMinor: 700, dueDate: '2025-11-01' })]) });
+  const newContract = (l: Lists): Lists => ({ ...l, customerServices: mark([...l.customerServices, service('s2', { endDate: '2026-04-15' })]) });
+
+  test.each([
+    ['profit and loss', (l: Lists) => profitAndLossOf(l, 'USD', CURRENCIES), (l: Lists) => profitAndLoss(l, 'USD', CURRENCIES), newDebt],
+    ['aging', (l: Lists) => agingReportOf(l, 'USD', CURRENCIES), (l: Lists) => agingReport(l, 'USD', CURRENCIES), newDebt],
+    ['forecast', (l: Lists) => forecastOf(l, 'USD', CURRENCIES), (l: Lists) => forecast(l, 'USD', CURRENCIES), newContract],
+  ])('%s: drawn again over the same lists, the same answer; over changed lists, a fresh one', (_name, kept, fresh, change) => {
+    const input = lists();
+    const first = kept(input);
+    expect(first).toEqual(fresh(input));
+    expect(kept(input)).toBe(first);
+    const changed = change(input);
+    expect(kept(changed)).toEqual(fresh(changed));
+    expect(kept(changed)).not.toEqual(first);
   });
 });

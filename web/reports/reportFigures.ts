@@ -8,7 +8,7 @@ import {
   type CurrencyList,
 } from '../data/rules';
 import { billingByService, effectiveEndDate } from '../data/rules/billedUntil';
-import { itemsWith, sumsOfAll } from '../data/rules/indexes';
+import { itemsWith, keptWith, sumsOfAll } from '../data/rules/indexes';
 import {
   AGING_BUCKETS,
   type AgingBucket,
@@ -251,4 +251,30 @@ export function agingReport(
   }
   const ordered = [...groups.values()].sort((a, b) => b.worstDays - a.worstDays || b.total - a.total);
   return { buckets, groups: ordered, rowCount: rows.length, total };
+}
+
+// ------------------------------------------------------- kept with the lists
+
+// A report drawn again over the same lists (the tab opened again, another
+// report and back) answers what was worked out before; the dated ones only
+// within the day (the forecast: the local day) they were worked out on.
+const MS_PER_DAY = 86_400_000;
+
+type ProfitAndLossInput = Parameters<typeof profitAndLoss>[0];
+type AgingInput = Parameters<typeof agingReport>[0];
+type ForecastInput = Parameters<typeof forecast>[0];
+
+export function profitAndLossOf(input: ProfitAndLossInput, code: string, currencies: CurrencyList): ProfitAndLoss {
+  const others = [input.paymentsMade, input.financialObligations, input.paymentAllocations, currencies];
+  return keptWith(input.paymentsReceived, `profit-and-loss:${code}`, others, () => profitAndLoss(input, code, currencies));
+}
+
+export function agingReportOf(input: AgingInput, code: string, currencies: CurrencyList, now: number = Date.now()): AgingReport {
+  const others = [input.paymentAllocations, input.customers, currencies, Math.floor(now / MS_PER_DAY)];
+  return keptWith(input.financialObligations, `aging:${code}`, others, () => agingReport(input, code, currencies));
+}
+
+export function forecastOf(input: ForecastInput, code: string, currencies: CurrencyList, now: Date = new Date()): ForecastMonth[] {
+  const others = [input.financialObligations, input.serviceDefinitions, input.serviceCycles, currencies, now.toDateString()];
+  return keptWith(input.customerServices, `forecast:${code}`, others, () => forecast(input, code, currencies, now));
 }

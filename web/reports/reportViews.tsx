@@ -5,7 +5,7 @@ import { ListFooter, pageOf } from '../kit';
 import { formatDate, formatMoney, formatToday } from '../data/rules';
 import { useApp } from '../data/store/useApp';
 import type { AgingBucket } from '../data/types';
-import { agingReport, customerStatement, forecast, forecastMonthLabel, profitAndLoss } from './reportFigures';
+import { agingReportOf, customerStatement, forecastMonthLabel, forecastOf, profitAndLossOf } from './reportFigures';
 
 export interface ReportCurrency {
   code: string;
@@ -40,7 +40,7 @@ export function ProfitAndLossView({ currency }: { currency: ReportCurrency }) {
   const { paymentsReceived, paymentsMade, financialObligations, paymentAllocations, currencies } = app;
   // Computed again only when a list it reads or the currency changes, not on every redraw.
   const report = useMemo(
-    () => profitAndLoss({ paymentsReceived, paymentsMade, financialObligations, paymentAllocations }, currency.code, currencies),
+    () => profitAndLossOf({ paymentsReceived, paymentsMade, financialObligations, paymentAllocations }, currency.code, currencies),
     [paymentsReceived, paymentsMade, financialObligations, paymentAllocations, currencies, currency.code],
   );
   const row = (label: string, value: number, testId: string) => (
@@ -186,7 +186,7 @@ export function ForecastView({ currency }: { currency: ReportCurrency }) {
   const money = useMoney(currency.code);
   const { customerServices, financialObligations, serviceDefinitions, serviceCycles, currencies } = app;
   const months = useMemo(
-    () => forecast({ customerServices, financialObligations, serviceDefinitions, serviceCycles }, currency.code, currencies),
+    () => forecastOf({ customerServices, financialObligations, serviceDefinitions, serviceCycles }, currency.code, currencies),
     [customerServices, financialObligations, serviceDefinitions, serviceCycles, currencies, currency.code],
   );
   return (
@@ -223,7 +223,7 @@ export function AgingView({ currency, all = false }: { currency: ReportCurrency;
   const money = useMoney(currency.code);
   const { financialObligations, paymentAllocations, customers, currencies } = app;
   const report = useMemo(
-    () => agingReport({ financialObligations, paymentAllocations, customers }, currency.code, currencies),
+    () => agingReportOf({ financialObligations, paymentAllocations, customers }, currency.code, currencies),
     [financialObligations, paymentAllocations, customers, currencies, currency.code],
   );
   const [page, setPage] = useState(1);
