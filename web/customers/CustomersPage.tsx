@@ -18,7 +18,7 @@ import { CustomerFormDialog } from './CustomerFormDialog';
 import { CustomerProfile } from './CustomerProfile';
 import { BulkDeleteDialog, PickedDeleteDialog, SingleDeleteDialog } from './DeleteDialogs';
 import { emptyListText, filterCustomers, linkText, pageWindow, unlinkedCustomers, type ListTab } from './listRules';
-import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, Pager, TextInput } from '../kit';
+import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, FLAT_SHADOW, Pager, TextInput } from '../kit';
 import { messageOf } from '../shell/helpers/errorMessage';
 
 type LinkMap = Map<string, CustomerLinkCounts>;
@@ -359,7 +359,7 @@ function CustomerCard({ customer, onOpen }: { customer: Customer; onOpen: () => 
     <button
       type="button"
       data-testid="customer-card"
-      className="flex flex-col gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-right shadow-sm transition [contain-intrinsic-size:auto_210px] [content-visibility:auto] hover:border-amber-400 hover:shadow"
+      className={`flex flex-col gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-right ${FLAT_SHADOW} transition [contain-intrinsic-size:auto_210px] [content-visibility:auto] hover:border-amber-400 hover:shadow`}
       onClick={onOpen}
     >
       <div className="flex items-center justify-between gap-2">

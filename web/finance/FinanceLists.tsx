@@ -2,7 +2,7 @@
 // back to the page; every figure comes from the finance rules.
 import { Scale, ShieldOff, Trash2, Wallet } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { STACKED_TABLE, STACKED_TABLE_BOX, STACK_WIDE, STACK_WHOLE, stackedLabels } from '../kit';
+import { FLAT_SHADOW, STACKED_TABLE, STACKED_TABLE_BOX, STACK_WIDE, STACK_WHOLE, stackedLabels } from '../kit';
 import { formatAmountInSyp } from '../data/rules/conversion';
 import { formatDate } from '../data/rules/dates';
 import type {
@@ -32,7 +32,7 @@ const MONEY = `${TD} whitespace-nowrap font-semibold tabular-nums`;
 function Table({ testId, headings, empty, children, count }: { testId: string; headings: string[]; empty: string; count: number; children: ReactNode }) {
   return (
     // In a narrow page each row becomes a card of labelled cells, so no column is pushed out of reach.
-    <div className={`${STACKED_TABLE_BOX} overflow-x-auto rounded-2xl border border-slate-200 bg-white shadow-sm`} data-testid={testId}>
+    <div className={`${STACKED_TABLE_BOX} overflow-x-auto rounded-2xl border border-slate-200 bg-white ${FLAT_SHADOW}`} data-testid={testId}>
       <table className={`${STACKED_TABLE} w-full min-w-[860px] border-collapse`} style={stackedLabels(headings)}>
         <thead className="bg-slate-50">
           <tr>

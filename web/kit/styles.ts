@@ -23,3 +23,9 @@ export const BUTTON_ACCENT = `${BUTTON_BASE} bg-indigo-700 text-white hover:bg-i
 export const BUTTON_QUIET = `${BUTTON_BASE} bg-slate-100 text-slate-700 hover:bg-slate-200`;
 /** A white outlined button. */
 export const BUTTON_PLAIN = `${BUTTON_BASE} border border-slate-300 bg-white text-slate-700 hover:bg-slate-50`;
+/**
+ * The lifted look of a card or a list's box, drawn without blur: the web view
+ * paints a blurred shadow per box on every frame that touches it, which on a
+ * page of a hundred cards costs more than the rest of the frame.
+ */
+export const FLAT_SHADOW = 'shadow-[0_1px_0_0_rgb(15_23_42/0.07)]';

@@ -26,7 +26,7 @@ import {
   type ColumnTone,
   type TaskForm,
 } from './taskRules';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, ListFooter, PageHeading, Pager, useFieldMessages, Select, TextArea, TextInput, pageOf } from '../kit';
+import { BUTTON_PRIMARY, FLAT_SHADOW, ConfirmDialog, Dialog, Field, Form, FormButtons, ListFooter, PageHeading, Pager, useFieldMessages, Select, TextArea, TextInput, pageOf } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
 
@@ -372,7 +372,7 @@ function TaskCard(props: {
   const { task } = props;
   const chip = boardPriorityChip(task.priority);
   return (
-    <article data-testid="task-card" className="group rounded-xl border border-slate-200 bg-white p-3 text-sm shadow-sm">
+    <article data-testid="task-card" className={`group rounded-xl border border-slate-200 bg-white p-3 text-sm ${FLAT_SHADOW}`}>
       <div className="mb-1 flex items-center justify-between gap-2">
         <span className={`whitespace-nowrap rounded-full px-2 py-0.5 text-[11px] font-bold ${CHIP[chip.tone]}`}>{chip.label}</span>
         <span className="flex gap-2 text-xs font-bold opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
