@@ -10,7 +10,7 @@ import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { openExternal } from '../shell/helpers/external';
 import { useToast } from '../data/toast/toastContext';
 import { indexBy } from '../data/rules/indexes';
-import { BUTTON_DARK, ListFooter, PageHeading, TabBar, pageOf, useFieldMessages } from '../kit';
+import { BUTTON_DARK, ListFooter, PageHeading, TabBar, pageOf, useFieldMessages, useRowsInView } from '../kit';
 import { INBOX_PAGE_SIZE, notificationCustomerName, splitNotifications } from './inboxRules';
 import { messageProblems, type MessageField } from './messageChecks';
 import { ArchivePanel, InboxPanel, LogPanel } from './panels';
@@ -28,6 +28,10 @@ import {
 } from './whatsapp';
 
 type InnerTab = 'inbox' | 'archive' | 'logs';
+
+/** About how high a reminder's card is with the gap under it, and a logged message's row, px. */
+const CARD_HEIGHT = 124;
+const LOG_ROW_HEIGHT = 84;
 
 export function CommunicationsPage() {
   const app = useApp();
@@ -60,6 +64,10 @@ export function CommunicationsPage() {
   const inboxPage = pageOf(inbox, pages.inbox, INBOX_PAGE_SIZE);
   const archivePage = pageOf(archived, pages.archive, INBOX_PAGE_SIZE);
   const logsPage = pageOf(app.communicationLogs, pages.logs, INBOX_PAGE_SIZE);
+  // Of each page, the rows down to the bottom of their box are mounted; scrolling mounts the rest.
+  const inboxInView = useRowsInView(inboxPage.rows.length, { lineHeight: CARD_HEIGHT }, `inbox|${tab}|${inboxPage.page}`);
+  const archiveInView = useRowsInView(archivePage.rows.length, { lineHeight: CARD_HEIGHT }, `archive|${tab}|${archivePage.page}`);
+  const logsInView = useRowsInView(logsPage.rows.length, { lineHeight: LOG_ROW_HEIGHT }, `logs|${tab}|${logsPage.page}`);
   const customerOf = (customerId: string | null | undefined) => (customerId ? indexBy(app.customers, 'id').get(customerId) : undefined);
   const customerName = (customerId: string | null | undefined) => customerOf(customerId)?.name || '---';
   const nameOfNotification = (n: NotificationInstance) => notificationCustomerName(n, context);
@@ -192,7 +200,8 @@ export function CommunicationsPage() {
 
       {tab === 'inbox' && (
         <InboxPanel
-          notifications={inboxPage.rows}
+          notifications={inboxPage.rows.slice(0, inboxInView.count)}
+          rest={{ height: inboxInView.restHeight, listRef: inboxInView.listRef }}
           pager={<ListFooter window={inboxPage} noun="تنبيه" onPage={showPage('inbox')} testId="inbox-footer" />}
           customerNameOf={nameOfNotification}
           selected={selected}
@@ -220,13 +229,15 @@ export function CommunicationsPage() {
       )}
       {tab === 'archive' && (
         <ArchivePanel
-          notifications={archivePage.rows}
+          notifications={archivePage.rows.slice(0, archiveInView.count)}
+          rest={{ height: archiveInView.restHeight, listRef: archiveInView.listRef }}
           pager={<ListFooter window={archivePage} noun="تنبيه" onPage={showPage('archive')} testId="archive-footer" />}
           customerNameOf={nameOfNotification} reopening={reopening} onReopen={(n) => void reopen(n)} />
       )}
       {tab === 'logs' && (
         <LogPanel
-          logs={logsPage.rows}
+          logs={logsPage.rows.slice(0, logsInView.count)}
+          rest={{ height: logsInView.restHeight, listRef: logsInView.listRef }}
           pager={<ListFooter window={logsPage} noun="رسالة" onPage={showPage('logs')} testId="logs-footer" />}
           customerName={customerName}
           selected={selectedLog}

@@ -10,6 +10,12 @@ import type { MessageField } from './messageChecks';
 import { PHONE_EXAMPLE, TEXT_NOTHING_OWED } from './texts';
 import { WHATSAPP_TEMPLATES, type WhatsAppTemplateId } from './whatsapp';
 
+/** The rows of a page not mounted yet: the height kept for them at the list's end, and where the rows are. */
+export interface RowsRest {
+  height: number;
+  listRef: (element: HTMLElement | null) => void;
+}
+
 function Empty({ text }: { text: string }) {
   return <EmptyState good>{text}</EmptyState>;
 }
@@ -19,6 +25,7 @@ interface InboxProps {
   notifications: readonly NotificationInstance[];
   /** Under the list: which page, and the pager. */
   pager?: ReactNode;
+  rest?: RowsRest;
   customerNameOf: (n: NotificationInstance) => string;
   selected: NotificationInstance | null;
   onSelect: (n: NotificationInstance) => void;
@@ -45,7 +52,7 @@ export function InboxPanel(props: InboxProps) {
     <div className="grid gap-5 lg:grid-cols-2">
       <div>
         <p className="mb-2 text-sm font-bold text-slate-700">التنبيهات المعلقة التي لم يتصل بها</p>
-        <ul className="flex max-h-[500px] flex-col gap-2 overflow-y-auto" data-testid="inbox-list">
+        <ul ref={props.rest?.listRef} className="flex max-h-[500px] flex-col gap-2 overflow-y-auto" data-testid="inbox-list">
           {notifications.length === 0 && <Empty text="ممتاز! لا توجد فواتير أو اشتراكات متأخرة المتابعة حالياً." />}
           {notifications.map((n) => (
             <li key={n.id}>
@@ -83,6 +90,7 @@ export function InboxPanel(props: InboxProps) {
               </div>
             </li>
           ))}
+          {props.rest && props.rest.height > 0 && <li aria-hidden className="shrink-0" style={{ height: props.rest.height }} />}
         </ul>
         {props.pager && <div className="mt-2">{props.pager}</div>}
       </div>
@@ -135,17 +143,18 @@ export function InboxPanel(props: InboxProps) {
 interface ArchiveProps {
   notifications: readonly NotificationInstance[];
   pager?: ReactNode;
+  rest?: RowsRest;
   customerNameOf: (n: NotificationInstance) => string;
   reopening: string | null;
   onReopen: (n: NotificationInstance) => void;
 }
 
-export function ArchivePanel({ notifications, pager, customerNameOf, reopening, onReopen }: ArchiveProps) {
+export function ArchivePanel({ notifications, pager, rest, customerNameOf, reopening, onReopen }: ArchiveProps) {
   return (
     <div className="rounded-2xl border border-slate-200 bg-white p-5">
       <h2 className="text-lg font-black text-slate-900">التنبيهات المؤرشفة (المُرسلة أو المتجاوَزَة)</h2>
       <p className="mb-3 text-sm text-slate-600">أي تنبيه أرسلتَه عبر واتساب أو تجاوزتَه يدوياً يستقر هنا — يمكنك إعادته إلى التنبيهات الجارية في أي وقت.</p>
-      <ul className="flex max-h-[540px] flex-col gap-2 overflow-y-auto" data-testid="archive-list">
+      <ul ref={rest?.listRef} className="flex max-h-[540px] flex-col gap-2 overflow-y-auto" data-testid="archive-list">
         {notifications.length === 0 && <p className="p-4 text-sm text-slate-600">لا توجد تنبيهات مؤرشفة حالياً.</p>}
         {notifications.map((n) => (
           <li key={n.id} className="rounded-xl border border-slate-200 p-3" data-testid="archive-card">
@@ -170,6 +179,7 @@ export function ArchivePanel({ notifications, pager, customerNameOf, reopening, 
             </div>
           </li>
         ))}
+        {rest && rest.height > 0 && <li aria-hidden className="shrink-0" style={{ height: rest.height }} />}
       </ul>
       {pager && <div className="mt-2">{pager}</div>}
     </div>
@@ -179,6 +189,7 @@ export function ArchivePanel({ notifications, pager, customerNameOf, reopening, 
 interface LogProps {
   logs: readonly CommunicationLog[];
   pager?: ReactNode;
+  rest?: RowsRest;
   customerName: (id: string | null | undefined) => string;
   selected: CommunicationLog | null;
   onSelect: (log: CommunicationLog) => void;
@@ -204,7 +215,7 @@ export function LogPanel(props: LogProps) {
           // Each row is laid out as two lines: who, how, when and the state above, the message
           // below it at the full width, so the message keeps its room at any window width.
           <table className="block w-full text-sm" data-testid="log-table">
-            <tbody className="block">
+            <tbody ref={props.rest?.listRef} className="block">
               {logs.map((log) => (
                 <tr
                   key={log.id}
@@ -222,6 +233,7 @@ export function LogPanel(props: LogProps) {
                   </td>
                 </tr>
               ))}
+              {props.rest && props.rest.height > 0 && <tr aria-hidden className="block" style={{ height: props.rest.height }} />}
             </tbody>
           </table>
         )}

@@ -2,7 +2,7 @@
 // profile of one customer, the customer form, archive and restore, guarded
 // permanent deletion and the contacts import.
 import { Plus, Search, Trash2, Upload, UserCheck, UserX, ListChecks } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { countsBy, indexBy } from '../data/rules/indexes';
 import { newId, nextIdTime } from '../data/ids';
 import { computeCustomerBalances, formatAmountInSyp, nowIso } from '../data/rules';
@@ -18,7 +18,7 @@ import { CustomerFormDialog } from './CustomerFormDialog';
 import { CustomerProfile } from './CustomerProfile';
 import { BulkDeleteDialog, PickedDeleteDialog, SingleDeleteDialog } from './DeleteDialogs';
 import { emptyListText, filterCustomers, linkText, pageWindow, unlinkedCustomers, type ListTab } from './listRules';
-import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, FLAT_SHADOW, Pager, TextInput } from '../kit';
+import { BUTTON_DANGER, BUTTON_PLAIN, BUTTON_PRIMARY, FLAT_SHADOW, Pager, TextInput, useRowsInView } from '../kit';
 import { messageOf } from '../shell/helpers/errorMessage';
 
 type LinkMap = Map<string, CustomerLinkCounts>;
@@ -78,6 +78,8 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
   }, [customers]);
   const pageAt = pageWindow(matches.length, page);
   const shown = matches.slice(pageAt.first - 1, pageAt.last);
+  // Of the page's cards, those down to the window's bottom are mounted; scrolling mounts the rest.
+  const inView = useRowsInView(shown.length, { lineHeight: CARD_LINE_HEIGHT, perLine: cardsPerLine() }, `${tab}|${search}|${pageAt.page}`);
   const unlinked = useMemo(() => unlinkedCustomers(customers, linkCounts), [customers, linkCounts]);
 
   const chooseTab = (next: ListTab) => {
@@ -312,10 +314,11 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
       ) : (
         <>
           {/* Cards below the window are laid out only when scrolled to, so a page of 100 stays quick. */}
-          <div className="grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-3" data-testid="customer-cards">
-            {shown.map((customer) => (
-              <CustomerCard key={customer.id} customer={customer} onOpen={() => setProfileId(customer.id)} />
+          <div ref={inView.listRef} className="grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-3" data-testid="customer-cards">
+            {shown.slice(0, inView.count).map((customer) => (
+              <CustomerCard key={customer.id} customer={customer} onOpen={setProfileId} />
             ))}
+            {inView.restHeight > 0 && <div aria-hidden className="col-span-full" style={{ height: inView.restHeight }} />}
           </div>
           <div className="flex flex-wrap items-center justify-between gap-2 text-sm text-slate-600" data-testid="list-footer">
             <span>
@@ -351,7 +354,15 @@ export function CustomersPage({ currentUser }: { currentUser: User }) {
   );
 }
 
-function CustomerCard({ customer, onOpen }: { customer: Customer; onOpen: () => void }) {
+/** A card's line in the grid: its height held for it below the window, with the gap. */
+const CARD_LINE_HEIGHT = 222;
+
+/** The grid's columns at the window's width (md: 2, xl: 3). */
+function cardsPerLine(): number {
+  return window.innerWidth >= 1280 ? 3 : window.innerWidth >= 768 ? 2 : 1;
+}
+
+const CustomerCard = memo(function CustomerCard({ customer, onOpen }: { customer: Customer; onOpen: (id: string) => void }) {
   const store = useApp();
   const balances = computeCustomerBalances(customer.id, store.financialObligations, store.paymentsReceived, store.paymentAllocations);
   const contracts = countsBy(store.customerServices, 'customerId').get(customer.id) ?? 0;
@@ -360,7 +371,7 @@ function CustomerCard({ customer, onOpen }: { customer: Customer; onOpen: () => 
       type="button"
       data-testid="customer-card"
       className={`flex flex-col gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-right ${FLAT_SHADOW} transition [contain-intrinsic-size:auto_210px] [content-visibility:auto] hover:border-amber-400 hover:shadow`}
-      onClick={onOpen}
+      onClick={() => onOpen(customer.id)}
     >
       <div className="flex items-center justify-between gap-2">
         <span className="rounded-lg bg-slate-100 px-2 py-0.5 font-mono text-xs text-slate-600" dir="ltr">
@@ -397,4 +408,4 @@ function CustomerCard({ customer, onOpen }: { customer: Customer; onOpen: () => 
       </div>
     </button>
   );
-}
+});

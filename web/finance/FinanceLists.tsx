@@ -29,10 +29,16 @@ const TH = 'px-3 py-3 text-right align-bottom text-xs font-bold text-slate-500';
 const TD = 'px-3 py-3 align-top text-sm text-slate-700';
 const MONEY = `${TD} whitespace-nowrap font-semibold tabular-nums`;
 
-function Table({ testId, headings, empty, children, count }: { testId: string; headings: string[]; empty: string; count: number; children: ReactNode }) {
+/** The rows of a page not mounted yet: the height kept for them under the table, and where the rows are. */
+export interface RowsRest {
+  height: number;
+  listRef: (element: HTMLElement | null) => void;
+}
+
+function Table({ testId, headings, empty, children, count, rest }: { testId: string; headings: string[]; empty: string; count: number; rest?: RowsRest; children: ReactNode }) {
   return (
     // In a narrow page each row becomes a card of labelled cells, so no column is pushed out of reach.
-    <div className={`${STACKED_TABLE_BOX} overflow-x-auto rounded-2xl border border-slate-200 bg-white ${FLAT_SHADOW}`} data-testid={testId}>
+    <div ref={rest?.listRef} className={`${STACKED_TABLE_BOX} overflow-x-auto rounded-2xl border border-slate-200 bg-white ${FLAT_SHADOW}`} data-testid={testId}>
       <table className={`${STACKED_TABLE} w-full min-w-[860px] border-collapse`} style={stackedLabels(headings)}>
         <thead className="bg-slate-50">
           <tr>
@@ -55,6 +61,7 @@ function Table({ testId, headings, empty, children, count }: { testId: string; h
           )}
         </tbody>
       </table>
+      {rest && rest.height > 0 && <div aria-hidden style={{ height: rest.height }} />}
     </div>
   );
 }
@@ -87,14 +94,15 @@ export interface ReceivablesListProps {
   currencies: readonly Currency[];
   allocations: readonly PaymentAllocation[];
   busyId: string | null;
+  rest?: RowsRest;
   onAllocate: (obligation: FinancialObligation) => void;
   onWaive: (obligation: FinancialObligation) => void;
 }
 
-export function ReceivablesList({ rows, customers, currencies, allocations, busyId, onAllocate, onWaive }: ReceivablesListProps) {
+export function ReceivablesList({ rows, customers, currencies, allocations, busyId, rest, onAllocate, onWaive }: ReceivablesListProps) {
   const headings = ['العميل المستفيد', 'الوصف المالي', 'قيمة الاستحقاق', 'المسدد لغاية الآن', 'الرصيد المتبقي المستحق', 'تاريخ الاستحقاق', 'حالة الفاتورة', 'أفعال تصفية'];
   return (
-    <Table testId="receivables-list" headings={headings} empty={T.emptyReceivables} count={rows.length}>
+    <Table testId="receivables-list" headings={headings} empty={T.emptyReceivables} count={rows.length} rest={rest}>
       {rows.map((ob) => {
         const { paid, owed, waived } = obligationStanding(ob, allocations);
         const money = (minor: number) => formatAmountInSyp(minor, ob.currencyCode, currencies, ob.exchangeRate);
@@ -163,15 +171,17 @@ export function CashInList({
   customers,
   currencies,
   allocations,
+  rest,
 }: {
   rows: readonly PaymentReceived[];
   customers: readonly Customer[];
   currencies: readonly Currency[];
   allocations: readonly PaymentAllocation[];
+  rest?: RowsRest;
 }) {
   const headings = ['العميل الراسل', 'المبلغ المستلم', 'رصيد متبقي غير موزع', 'طريقة الاستلام', 'رقم المرجع (الحوالة)', 'تاريخ القبض', 'ملاحظات داخلية'];
   return (
-    <Table testId="cash-in-list" headings={headings} empty={T.emptyCashIn} count={rows.length}>
+    <Table testId="cash-in-list" headings={headings} empty={T.emptyCashIn} count={rows.length} rest={rest}>
       {rows.map((p) => {
         const free = paymentUnallocated(p, allocations);
         const money = (minor: number) => formatAmountInSyp(minor, p.currencyCode, currencies, p.exchangeRate);
@@ -197,14 +207,15 @@ export interface PayablesListProps {
   rows: readonly CompanyPayable[];
   currencies: readonly Currency[];
   paymentsMade: readonly PaymentMade[];
+  rest?: RowsRest;
   onPay: (payable: CompanyPayable) => void;
   onDelete: (payable: CompanyPayable) => void;
 }
 
-export function PayablesList({ rows, currencies, paymentsMade, onPay, onDelete }: PayablesListProps) {
+export function PayablesList({ rows, currencies, paymentsMade, rest, onPay, onDelete }: PayablesListProps) {
   const headings = ['نوع المصروف علينا', 'الشرح والتفصيل', 'قيمة الفاتورة علينا', 'المسدد للآن', 'تاريخ الاستحقاق', 'الحالة للالتزام', 'إجراء دفع / تسديد'];
   return (
-    <Table testId="payables-list" headings={headings} empty={T.emptyPayables} count={rows.length}>
+    <Table testId="payables-list" headings={headings} empty={T.emptyPayables} count={rows.length} rest={rest}>
       {rows.map((p) => {
         const money = (minor: number) => formatAmountInSyp(minor, p.currencyCode, currencies, p.exchangeRate);
         const left = payableLeft(p, paymentsMade);
@@ -263,14 +274,16 @@ export function CashOutList({
   rows,
   currencies,
   payables,
+  rest,
 }: {
   rows: readonly PaymentMade[];
   currencies: readonly Currency[];
   payables: readonly CompanyPayable[];
+  rest?: RowsRest;
 }) {
   const headings = ['رقم الحركة', 'البند المالي المسحوب عليه', 'قيمة الخصم المصروف الفعلي', 'طريقة التحويل الخارجي', 'المرجع / الحساب الوجهة', 'تاريخ الخصم والتوريد', 'ملاحظات الصرف'];
   return (
-    <Table testId="cash-out-list" headings={headings} empty={T.emptyCashOut} count={rows.length}>
+    <Table testId="cash-out-list" headings={headings} empty={T.emptyCashOut} count={rows.length} rest={rest}>
       {rows.map((m) => (
         <tr key={m.id} data-testid="cash-out-row" data-id={m.id}>
           <td className={`${TD} text-xs text-slate-500`} dir="ltr">

@@ -15,7 +15,7 @@ import { appStorage } from '../data/storage/appStorage';
 import type { EntityChange } from '../data/store/appContext';
 import { useApp } from '../data/store/useApp';
 import type { CompanyPayable, FinancialObligation, PaymentAllocation, PaymentMade, PaymentReceived } from '../data/types';
-import { BUTTON_DARK, BUTTON_PRIMARY, INPUT_SIZED, ListFooter, PageHeading, TabBar, pageOf } from '../kit';
+import { BUTTON_DARK, BUTTON_PRIMARY, INPUT_SIZED, ListFooter, PageHeading, TabBar, pageOf, useRowsInView } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { formatErrorMessage } from '../shell/helpers/errorMessage';
 import { useToast } from '../data/toast/toastContext';
@@ -58,6 +58,9 @@ import { generatePeriodicInvoices } from './periodicInvoices';
 
 /** What the periodic run reads. */
 const BILLING_LISTS = ['customerServices', 'serviceDefinitions', 'financialObligations', 'serviceCycles', 'currencies'] as const;
+
+/** About how high a row of the lists is, px: the height held for rows not mounted yet. */
+const FINANCE_ROW_HEIGHT = 76;
 
 const EMPTY_PAYMENT: PaymentTexts = { amount: '', rate: '', method: 'bank_transfer', reference: '', notes: '' };
 
@@ -320,6 +323,10 @@ export function FinancePage() {
     cash_out: paymentsMade,
   };
   const shown = pageOf(inCurrency(listRows[list], filter), page, FINANCE_PAGE_SIZE);
+  // Of the page's rows, those down to the window's bottom are mounted; scrolling mounts the rest.
+  const inView = useRowsInView(shown.rows.length, { lineHeight: FINANCE_ROW_HEIGHT }, `${list}|${filter}|${shown.page}`);
+  const rest = { height: inView.restHeight, listRef: inView.listRef };
+  const mounted: readonly { currencyCode: string }[] = shown.rows.slice(0, inView.count);
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="finance-page" dir="rtl">
       <PageHeading title={T.heading} subtitle={T.subheading} help={<HelpButton page="06.html" sectionLabel={T.pageLabel} />}>
@@ -368,7 +375,8 @@ export function FinancePage() {
 
       {list === 'receivables' && (
         <ReceivablesList
-          rows={shown.rows as readonly FinancialObligation[]}
+          rows={mounted as readonly FinancialObligation[]}
+          rest={rest}
           customers={customers}
           currencies={currencies}
           allocations={paymentAllocations}
@@ -381,12 +389,12 @@ export function FinancePage() {
         />
       )}
       {list === 'cash_in' && (
-        <CashInList rows={shown.rows as readonly PaymentReceived[]} customers={customers} currencies={currencies} allocations={paymentAllocations} />
+        <CashInList rows={mounted as readonly PaymentReceived[]} rest={rest} customers={customers} currencies={currencies} allocations={paymentAllocations} />
       )}
       {list === 'payables' && (
-        <PayablesList rows={shown.rows as readonly CompanyPayable[]} currencies={currencies} paymentsMade={paymentsMade} onPay={openPayment} onDelete={askDelete} />
+        <PayablesList rows={mounted as readonly CompanyPayable[]} rest={rest} currencies={currencies} paymentsMade={paymentsMade} onPay={openPayment} onDelete={askDelete} />
       )}
-      {list === 'cash_out' && <CashOutList rows={shown.rows as readonly PaymentMade[]} currencies={currencies} payables={companyPayables} />}
+      {list === 'cash_out' && <CashOutList rows={mounted as readonly PaymentMade[]} rest={rest} currencies={currencies} payables={companyPayables} />}
       <ListFooter window={shown} noun="حركة" onPage={setPage} testId="finance-footer" />
 
       {formOpen && (

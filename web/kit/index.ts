@@ -6,10 +6,11 @@ export { CloseButton, Dialog, DialogFrame, useDialogKeys, type DialogFrameProps,
 export { EmptyState } from './EmptyState';
 export { Field, FieldMessage, Form, NumberInput, OptionSelect, Select, TextArea, TextInput, TriStateCheckbox } from './Field';
 export { ListFooter } from './ListFooter';
-export { pageHolding, pageOf, type ListWindow } from './listWindow';
+export { pageHolding, pageOf, rowsFilling, type ListWindow } from './listWindow';
 export { PageHeading } from './PageHeading';
 export { TabBar } from './TabBar';
 export * from './styles';
 export { MSG_AMOUNT, MSG_DATE, MSG_EMAIL, MSG_NUMBER, MSG_REQUIRED, MSG_URL, hasProblems, isBlank, isEmail, isTypedWord, isWebAddress, toLatinDigits, type Problems } from './fieldRules';
 export { useCheckedForm, useFieldMessages } from './useFieldMessages';
 export { STACKED_TABLE, STACKED_TABLE_BOX, STACK_WHOLE, STACK_WIDE, stackedLabels } from './stackedTable';
+export { useRowsInView, type RowShape, type RowsInView } from './useRowsInView';

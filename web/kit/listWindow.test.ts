@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { pageHolding, pageOf } from './listWindow';
+import { pageHolding, pageOf, rowsFilling } from './listWindow';
 
 const list = Array.from({ length: 23 }, (_, i) => i + 1);
 
@@ -23,5 +23,17 @@ describe('pageOf', () => {
 
   test('the page holding a row', () => {
     expect([0, 9, 10, 22, -1].map((i) => pageHolding(i, 10))).toEqual([1, 1, 2, 3, 1]);
+  });
+});
+
+describe('rowsFilling', () => {
+  test.each([
+    ['whole lines of a grid, the last one started', 500, 222, 3, 100, 9],
+    ['one row a line', 1300, 76, 1, 50, 18],
+    ['never more than the rows there are', 5000, 76, 1, 50, 50],
+    ['at least one line, even with no room', -40, 76, 2, 50, 2],
+    ['none of an empty list', 900, 76, 1, 0, 0],
+  ])('%s', (_name, height, lineHeight, perLine, total, expected) => {
+    expect(rowsFilling(height, lineHeight, perLine, total)).toBe(expected);
   });
 });

@@ -26,3 +26,12 @@ export function pageOf<T>(list: readonly T[], requested: number, size: number): 
 export function pageHolding(index: number, size: number): number {
   return index < 0 ? 1 : Math.floor(index / size) + 1;
 }
+
+/**
+ * How many rows, from the first, fill `height` px at `perLine` rows to a line
+ * of about `lineHeight` px: at least one line, never more than `total`.
+ */
+export function rowsFilling(height: number, lineHeight: number, perLine: number, total: number): number {
+  const lines = Math.max(1, Math.ceil(Math.max(0, height) / Math.max(1, lineHeight)));
+  return Math.max(0, Math.min(total, lines * Math.max(1, Math.floor(perLine))));
+}

@@ -29,7 +29,7 @@ import {
   type RenewalForm,
   subscriptionStatusLabel,
 } from './subscriptionRules';
-import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, ListFooter, NumberInput, PageHeading, Select, TextArea, TextInput, pageOf } from '../kit';
+import { BUTTON_PRIMARY, ConfirmDialog, Dialog, Field, Form, FormButtons, useFieldMessages, ListFooter, NumberInput, PageHeading, Select, TextArea, TextInput, pageOf, useRowsInView } from '../kit';
 import { indexBy } from '../data/rules/indexes';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { activationProblems, customValueKey, renewalProblems } from './formProblems';
@@ -82,6 +82,9 @@ function CurrencyFields(props: {
   );
 }
 
+/** About how high a subscription's row is with the gap under it, px. */
+const SUBSCRIPTION_ROW_HEIGHT = 74;
+
 const EMPTY_ACTIVATION: ActivationForm = {
   customerId: '',
   definitionId: '',
@@ -122,6 +125,8 @@ export function CustomerServicesPage() {
   // Every match counts; a page of them is drawn.
   const matches = subscriptionRows(customerServices, customers, search);
   const shown = pageOf(matches, page, SUBSCRIPTIONS_PAGE_SIZE);
+  // Of the page's rows, those down to the window's bottom are mounted; scrolling mounts the rest.
+  const inView = useRowsInView(shown.rows.length, { lineHeight: SUBSCRIPTION_ROW_HEIGHT }, `${search}|${shown.page}`);
   const selected = (selectedId ? indexBy(customerServices, 'id').get(selectedId) : undefined) ?? null;
   // What each subscription has billed, from the same lists the periodic run reads.
   const billing = useMemo(
@@ -255,8 +260,8 @@ export function CustomerServicesPage() {
           {matches.length === 0 ? (
             <p className="rounded-2xl border-2 border-dashed border-slate-300 bg-white/60 p-8 text-center text-sm text-slate-500">لا توجد اشتراكات أو عقود مفعلة حالياً ومطابقة للبحث.</p>
           ) : (
-            <ul className="flex flex-col gap-2">
-              {shown.rows.map((service) => (
+            <ul ref={inView.listRef} className="flex flex-col gap-2">
+              {shown.rows.slice(0, inView.count).map((service) => (
                 <li key={service.id}>
                   <button
                     type="button"
@@ -282,6 +287,7 @@ export function CustomerServicesPage() {
                   </button>
                 </li>
               ))}
+              {inView.restHeight > 0 && <li aria-hidden style={{ height: inView.restHeight }} />}
             </ul>
           )}
           <div className="mt-3">

@@ -1,5 +1,5 @@
 import { assert, assertEqual, test } from './harness.mjs';
-import { logIn, openWithUsers, skipSplash } from './session.mjs';
+import { logIn, openWithUsers, rowsScrolledThrough, skipSplash } from './session.mjs';
 
 const STAMP = '2026-01-01T00:00:00.000Z';
 const person = (id, name, mobile, extra = {}) => ({
@@ -55,7 +55,9 @@ test('customers: search and the paging footer over 101 customers', async ({ page
   await openCustomers(page, baseUrl, { customers });
   const footer = page.getByTestId('list-footer');
   assert((await footer.innerText()).includes('عرض 1–100 من 101 عميل'), await footer.innerText());
-  assertEqual(await page.getByTestId('customer-card').count(), 100, 'cards on page 1');
+  // Only the cards down to the window's bottom are mounted at first; scrolling, or the keyboard entering the list, mounts the rest.
+  assert((await page.getByTestId('customer-card').count()) < 100, 'cards below the window wait to be scrolled to');
+  assertEqual(await rowsScrolledThrough(page, 'customer-card'), 100, 'cards on page 1');
   await footer.getByRole('button', { name: 'التالي' }).click();
   assert((await footer.innerText()).includes('عرض 101–101 من 101 عميل'), await footer.innerText());
   assert((await footer.innerText()).includes('2 / 2'), 'page number');
@@ -64,6 +66,13 @@ test('customers: search and the paging footer over 101 customers', async ({ page
   await page.getByPlaceholder('ابحث باسم العميل، الكود، الموبايل...').fill('cust-109');
   assertEqual(await cardNames(page), Array.from({ length: 10 }, (_, i) => `عميل ${91 + i}`), 'search by code');
   assert((await footer.innerText()).includes('عرض 1–10 من 10 عميل'), 'typing went back to page 1');
+  // Tab from the search into the cards: every card of the page can be reached from the keyboard.
+  await page.getByPlaceholder('ابحث باسم العميل، الكود، الموبايل...').fill('');
+  assert((await page.getByTestId('customer-card').count()) < 100, 'a new search mounts from the window again');
+  await page.getByPlaceholder('ابحث باسم العميل، الكود، الموبايل...').focus();
+  await page.keyboard.press('Tab');
+  assertEqual(await page.evaluate(() => document.activeElement?.getAttribute('data-testid')), 'customer-card', 'the first card has focus');
+  assertEqual(await page.getByTestId('customer-card').count(), 100, 'focus in the list mounts every card');
   await page.getByPlaceholder('ابحث باسم العميل، الكود، الموبايل...').fill('لا أحد');
   await page.getByText('لا توجد سجلات عملاء متوافقة مع شروط الفلترة الحالية.').waitFor();
   await page.getByRole('button', { name: /المؤرشفون \(1\)/ }).click();

@@ -1,7 +1,7 @@
 // Long lists drawn a page at a time: only a page of rows is in the page, while
 // counts, filters and searches stay over the whole list.
 import { assert, assertEqual, test } from './harness.mjs';
-import { openLoggedIn, openTab } from './session.mjs';
+import { openLoggedIn, openTab, rowsScrolledThrough } from './session.mjs';
 
 const STAMP = '2026-01-01T00:00:00.000Z';
 const day = (offset) => new Date(Date.now() + offset * 86_400_000).toISOString().slice(0, 10);
@@ -33,20 +33,20 @@ test('reminders: 120 in the inbox and 30 archived, drawn 50 at a time, counted w
   await openTab(page, 'communications');
   assertEqual(await page.getByTestId('comm-tab-inbox').innerText(), 'تنبيهات جارية (120)', 'inbox count over the whole list');
   assertEqual(await page.getByTestId('comm-tab-archive').innerText(), 'تنبيهات مؤرشفة (30)', 'archive count');
-  assertEqual(await page.getByTestId('inbox-card').count(), 50, 'one page of cards');
+  assertEqual(await rowsScrolledThrough(page, 'inbox-card'), 50, 'one page of cards');
   assertEqual(await footer(page, 'inbox-footer'), 'عرض 1–50 من 120 تنبيه', 'which cards');
   await next(page, 'inbox-footer');
   await page.getByTestId('inbox-card').first().filter({ hasText: 'تذكير n050' }).waitFor();
   assertEqual(await footer(page, 'inbox-footer'), 'عرض 51–100 من 120 تنبيه', 'the second page');
   await next(page, 'inbox-footer');
-  assertEqual(await page.getByTestId('inbox-card').count(), 20, 'the last, shorter page');
+  assertEqual(await rowsScrolledThrough(page, 'inbox-card'), 20, 'the last, shorter page');
 
   // A card of another page is selected and sent like any other.
   await page.getByTestId('inbox-card').filter({ hasText: 'تذكير n110' }).click();
   assert((await page.getByTestId('message').inputValue()).includes('عميل c001'), 'the composer fills the card of page 3');
 
   await page.getByTestId('comm-tab-archive').click();
-  assertEqual(await page.getByTestId('archive-card').count(), 30, 'the archive fits one page');
+  assertEqual(await rowsScrolledThrough(page, 'archive-card'), 30, 'the archive fits one page');
   assertEqual(await footer(page, 'archive-footer'), 'عرض 1–30 من 30 تنبيه', 'no pager needed');
   assertEqual(await page.getByTestId('archive-footer').getByRole('button').count(), 0, 'no pager buttons');
   assertEqual(pageErrors.length, 0, 'page errors');
@@ -62,16 +62,17 @@ test('finance: the currency filter counts and pages over every row', async ({ pa
     },
   });
   await openTab(page, 'finance');
-  assertEqual(await page.getByTestId('receivable-row').count(), 50, 'one page of rows');
+  assert((await page.getByTestId('receivable-row').count()) < 50, 'rows below the window wait to be scrolled to');
+  assertEqual(await rowsScrolledThrough(page, 'receivable-row'), 50, 'one page of rows');
   assertEqual(await footer(page, 'finance-footer'), 'عرض 1–50 من 70 حركة', 'the whole list counted');
   await next(page, 'finance-footer');
   await page.getByTestId('receivable-row').first().and(page.locator('[data-id="ob-050"]')).waitFor();
-  assertEqual(await page.getByTestId('receivable-row').count(), 20, 'the rest on page 2');
+  assertEqual(await rowsScrolledThrough(page, 'receivable-row'), 20, 'the rest on page 2');
 
   // Another currency starts from its first page, over its own rows only.
   await page.getByTestId('currency-filter').selectOption('SYP');
   assertEqual(await footer(page, 'finance-footer'), 'عرض 1–10 من 10 حركة', 'ten SYP rows');
-  assertEqual(await page.getByTestId('receivable-row').count(), 10, 'all of them drawn');
+  assertEqual(await rowsScrolledThrough(page, 'receivable-row'), 10, 'all of them drawn');
   assertEqual(pageErrors.length, 0, 'page errors');
 });
 
@@ -88,7 +89,7 @@ test('subscriptions: a search narrows the whole list, and its matches are paged'
     },
   });
   await openTab(page, 'customer-services');
-  assertEqual(await page.getByTestId('subscription-row').count(), 50, 'one page of rows');
+  assertEqual(await rowsScrolledThrough(page, 'subscription-row'), 50, 'one page of rows');
   assertEqual(await footer(page, 'subscriptions-footer'), 'عرض 1–50 من 130 اشتراك', 'every subscription counted');
   await next(page, 'subscriptions-footer');
   await next(page, 'subscriptions-footer');

@@ -121,3 +121,18 @@ export async function openTab(page, tabId) {
 export function storedRows(page, collection) {
   return page.evaluate((name) => window.appStorage.getAll(name), collection);
 }
+
+/**
+ * How many rows of a list are in the page once it is scrolled to its end: rows
+ * below the window are mounted as they come into view.
+ */
+export async function rowsScrolledThrough(page, testId) {
+  const rows = page.getByTestId(testId);
+  for (let before = -1; ; ) {
+    const count = await rows.count();
+    if (count === before || count === 0) return count;
+    before = count;
+    await rows.last().scrollIntoViewIfNeeded();
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  }
+}
