@@ -6,6 +6,7 @@ import { markUnchanging } from './indexes';
 import type { FinancialObligation, ServiceDefinition } from '../types';
 import {
   billingByService,
+  billingOfService,
   billingPeriodOf,
   effectiveEndDate,
   nextPeriods,
@@ -120,6 +121,9 @@ describe('billed until', () => {
       ['cs-3', ''],
     ]);
     expect(answer.get('cs-2')?.period).toEqual(YEAR);
+    // One subscription asked about alone answers what the whole computation gives it.
+    for (const { id } of lists.customerServices) expect(billingOfService(lists, id)).toEqual(answer.get(id));
+    expect(billingOfService(lists, 'cs-none')).toBeUndefined();
   });
 });
 
@@ -148,6 +152,28 @@ describe('billing over the lists the store publishes', () => {
     const moved = { ...changed, financialObligations: markUnchanging([...second]), serviceCycles: [{ id: 'cy-1', endDate: '2026-07-10' }] };
     expect(kept(moved)).toEqual(plain(moved));
     expect(kept(moved)[0]).toEqual(['cs-1', '2026-07-10', '2026-07-10']);
+    // A cycle an obligation named before it was stored, a longer period, a subscription moved to another definition.
+    const named = [...second, ob('ob-3', { customerServiceId: 'cs-2', issueDate: '2026-05-01', dueDate: '2026-05-02', serviceCycleId: 'cy-2' })];
+    const steps = [
+      { ...moved, financialObligations: markUnchanging([...named]) },
+      { ...moved, financialObligations: markUnchanging([...named]), serviceCycles: [...moved.serviceCycles, { id: 'cy-2', endDate: '2026-09-01' }] },
+      { ...moved, financialObligations: markUnchanging([...named]), serviceDefinitions: [{ ...definitions[0]!, defaultDurationValue: 2 }] },
+      {
+        ...moved,
+        financialObligations: markUnchanging([...named]),
+        customerServices: [services[0]!, { id: 'cs-2', serviceDefinitionId: 'def-y' }],
+        serviceDefinitions: [...definitions, { id: 'def-y', defaultDurationValue: 1, defaultDurationUnit: 'year' }] as ServiceDefinition[],
+      },
+    ];
+    const whole = (lists: Parameters<typeof billingByService>[0]) => [...billingByService(lists)];
+    for (const step of steps) expect(whole(step)).toEqual(whole({ ...step, financialObligations: [...step.financialObligations] }));
+    expect(kept(steps[1]!)[1]).toEqual(['cs-2', '2026-09-01', '2026-09-01']);
+    expect(kept(steps[3]!)[1]).toEqual(['cs-2', '2027-05-01', '2026-05-01']);
+
+    // Asked about one at a time, over the same published lists, twice (the second through the lists' groups).
+    for (const round of [1, 2]) {
+      for (const { id } of services) expect([round, billingOfService(moved, id)]).toEqual([round, billingByService(moved).get(id)]);
+    }
   });
 });
 

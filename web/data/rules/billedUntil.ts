@@ -5,7 +5,7 @@
 import type { CustomerService, FinancialObligation, ServiceCycle, ServiceDefinition } from '../types';
 import { utcMidnight } from './dates';
 import { addDuration } from './duration';
-import { groupedBy, isUnchanging, keptWith } from './indexes';
+import { groupedBy, indexBy, isUnchanging, itemsWith, keptWith } from './indexes';
 
 export interface BillingPeriod {
   value: number;
@@ -119,14 +119,21 @@ function periodEnding(obligation: FinancialObligation, period: BillingPeriod, cy
 }
 
 // Per row of a list the store publishes (never changed in place): after a
-// change of a few rows, only those are worked out again.
-const endings = new WeakMap<object, PeriodEnding & { key: string }>();
+// change of a few rows, only those are worked out again. Checked against the
+// period and cycle end it was worked out for, without building a key per row.
+interface HeldEnding extends PeriodEnding {
+  value: number;
+  unit: BillingPeriod['unit'];
+  cycleEnd: string | undefined;
+}
+
+const endings = new WeakMap<object, HeldEnding>();
 
 function keptPeriodEnding(obligation: FinancialObligation, period: BillingPeriod, cycleEnd: string | undefined): PeriodEnding {
-  const key = `${period.value}${period.unit}${cycleEnd ?? ''}`;
   const held = endings.get(obligation);
-  if (held && held.key === key) return held;
-  const ending = { ...periodEnding(obligation, period, cycleEnd), key };
+  if (held && held.value === period.value && held.unit === period.unit && held.cycleEnd === cycleEnd) return held;
+  const { end, anchored } = periodEnding(obligation, period, cycleEnd);
+  const ending: HeldEnding = { end, anchored, value: period.value, unit: period.unit, cycleEnd };
   endings.set(obligation, ending);
   return ending;
 }
@@ -206,6 +213,47 @@ export function billingByService(lists: BillingLists): ReadonlyMap<string, Servi
   );
 }
 
+/**
+ * One subscription's billing, as `billingByService` answers it, without working
+ * out every other one: for a screen that shows a single subscription, so a
+ * change of the obligations costs it one pass, not the whole table's billing.
+ */
+export function billingOfService(lists: BillingLists, serviceId: string): ServiceBilling | undefined {
+  const service = indexBy(lists.customerServices, 'id').get(serviceId);
+  if (!service) return undefined;
+  const period = billingPeriodOf(indexBy(lists.serviceDefinitions, 'id').get(service.serviceDefinitionId));
+  const own = serviceId ? itemsWith(lists.financialObligations, 'customerServiceId', serviceId) : [];
+  const cycles = indexBy(lists.serviceCycles, 'id');
+  const rowsKept = isUnchanging(lists.financialObligations);
+  return { ...subscriptionBilling(period, own, (id) => cycles.get(id)?.endDate, rowsKept ? keptPeriodEnding : undefined), period };
+}
+
+/** What the last billing over the store's lists was worked out from, and its answer. */
+interface WorkedOut {
+  groups: ReadonlyMap<unknown, readonly FinancialObligation[]>;
+  cycleEnds: ReadonlyMap<string, string>;
+  answer: ReadonlyMap<string, ServiceBilling>;
+}
+
+// After a change of a few rows, a subscription whose own rows (the same row
+// objects: the store never changes one in place), period and cycle ends are as
+// they were keeps the answer it had, so a write costs a pass, not the billing of all.
+let lastWorkedOut: WorkedOut | undefined;
+
+function sameRows(a: readonly object[], b: readonly object[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+/** The cycles whose end is not what it was before, those added or gone included. */
+function movedCycles(before: ReadonlyMap<string, string>, now: ReadonlyMap<string, string>): Set<string> {
+  const moved = new Set<string>();
+  for (const [id, end] of now) if (before.get(id) !== end || !before.has(id)) moved.add(id);
+  for (const id of before.keys()) if (!now.has(id)) moved.add(id);
+  return moved;
+}
+
 function computeBilling(lists: BillingLists): Map<string, ServiceBilling> {
   const rowsKept = isUnchanging(lists.financialObligations);
   const definitions = new Map<string, ServiceDefinition>();
@@ -214,14 +262,34 @@ function computeBilling(lists: BillingLists): Map<string, ServiceBilling> {
   for (const cycle of lists.serviceCycles) if (!cycleEnds.has(cycle.id)) cycleEnds.set(cycle.id, cycle.endDate);
   // Grouped once per list the store publishes, whichever subscriptions are asked about.
   const byService = groupedBy(lists.financialObligations, 'customerServiceId');
+  const ownOf = (groups: WorkedOut['groups'], id: string) => (id ? groups.get(id) : undefined) ?? [];
   const cycleEndOf = (id: string) => cycleEnds.get(id);
+  const before = rowsKept ? lastWorkedOut : undefined;
+  const moved = before ? movedCycles(before.cycleEnds, cycleEnds) : undefined;
+  const billsAgainstMoved = (own: readonly FinancialObligation[]) =>
+    moved!.size > 0 && own.some((obligation) => !!obligation.serviceCycleId && moved!.has(obligation.serviceCycleId));
+  // One period per definition, not one per subscription.
+  const periods = new Map<string, BillingPeriod>();
   const answer = new Map<string, ServiceBilling>();
   for (const service of lists.customerServices) {
     if (answer.has(service.id)) continue;
-    const period = billingPeriodOf(definitions.get(service.serviceDefinitionId));
-    const own = (service.id ? byService.get(service.id) : undefined) ?? [];
+    let period = periods.get(service.serviceDefinitionId);
+    if (!period) periods.set(service.serviceDefinitionId, (period = billingPeriodOf(definitions.get(service.serviceDefinitionId))));
+    const own = ownOf(byService, service.id);
+    const held = before?.answer.get(service.id);
+    if (
+      held &&
+      held.period.value === period.value &&
+      held.period.unit === period.unit &&
+      sameRows(own, ownOf(before!.groups, service.id)) &&
+      !billsAgainstMoved(own)
+    ) {
+      answer.set(service.id, held);
+      continue;
+    }
     answer.set(service.id, { ...subscriptionBilling(period, own, cycleEndOf, rowsKept ? keptPeriodEnding : undefined), period });
   }
+  if (rowsKept) lastWorkedOut = { groups: byService, cycleEnds, answer };
   return answer;
 }
 
