@@ -4,7 +4,7 @@
 import { Pause, Play, Search, Trash2 } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { DatePicker } from '../kit';
-import { billingByService } from '../data/rules/billedUntil';
+import { billingOfService } from '../data/rules/billedUntil';
 import { formatDate, nowIso, todayUtc } from '../data/rules/dates';
 import { DEFAULT_CURRENCIES } from '../data/rules/money';
 import { useApp } from '../data/store/useApp';
@@ -128,10 +128,22 @@ export function CustomerServicesPage() {
   // Of the page's rows, those down to the window's bottom are mounted; scrolling mounts the rest.
   const inView = useRowsInView(shown.rows.length, { lineHeight: SUBSCRIPTION_ROW_HEIGHT }, `${search}|${shown.page}`);
   const selected = (selectedId ? indexBy(customerServices, 'id').get(selectedId) : undefined) ?? null;
-  // What each subscription has billed, from the same lists the periodic run reads.
-  const billing = useMemo(
-    () => billingByService({ customerServices, serviceDefinitions, financialObligations, serviceCycles }),
-    [customerServices, serviceDefinitions, financialObligations, serviceCycles],
+  // What the chosen subscription has billed, from the same lists the periodic run reads; only
+  // its own rows are worked out, so a change elsewhere costs the page no pass over every subscription.
+  const selectedBilling = useMemo(
+    () => (selected ? billingOfService({ customerServices, serviceDefinitions, financialObligations, serviceCycles }, selected.id) : undefined),
+    [selected, customerServices, serviceDefinitions, financialObligations, serviceCycles],
+  );
+  // Active customers as the activation's options: made once per customer list, so a redraw of the
+  // open dialog (a keystroke, the write's busy state) passes over thousands of them unchanged.
+  const customerOptions = useMemo(
+    () =>
+      activeCustomers.map((c) => (
+        <option key={c.id} value={c.id}>
+          {c.name}
+        </option>
+      )),
+    [activeCustomers],
   );
   const chosenDefinition = serviceDefinitions.find((d) => d.id === activation?.definitionId);
 
@@ -171,8 +183,8 @@ export function CustomerServicesPage() {
 
   function submitRenewal() {
     if (!renewal || !selected) return;
-    const valid = renewalChecks.show(renewalProblems(renewal, currencies, billing.get(selected.id)?.billedUntil));
-    const refused = renewalError(renewal, currencies, billing.get(selected.id)?.billedUntil);
+    const valid = renewalChecks.show(renewalProblems(renewal, currencies, selectedBilling?.billedUntil));
+    const refused = renewalError(renewal, currencies, selectedBilling?.billedUntil);
     if (refused) {
       showToast(refused, 'error');
       return;
@@ -308,7 +320,7 @@ export function CustomerServicesPage() {
               onDelete={() => askDelete(selected)}
               onRenew={() => {
                 renewalChecks.show({});
-                setRenewal({ ...renewalDefaults(billing.get(selected.id), todayUtc(), currencies), endDate: '', costText: '', dueDate: '', notes: '' });
+                setRenewal({ ...renewalDefaults(selectedBilling, todayUtc(), currencies), endDate: '', costText: '', dueDate: '', notes: '' });
               }}
             />
           )}
@@ -321,11 +333,7 @@ export function CustomerServicesPage() {
             <Field label="العميل المستفيد *" message={activationChecks.messages.customerId}>
               <Select value={activation.customerId} onChange={(e) => setA({ customerId: e.target.value })}>
                 <option value="">-- اختر عميلاً --</option>
-                {activeCustomers.map((c) => (
-                  <option key={c.id} value={c.id}>
-                    {c.name}
-                  </option>
-                ))}
+                {customerOptions}
               </Select>
             </Field>
             <Field label="تعريف الخدمة المرجعي *" message={activationChecks.messages.definitionId}>
