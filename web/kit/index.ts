@@ -6,6 +6,7 @@ export { CloseButton, Dialog, DialogFrame, useDialogKeys, type DialogFrameProps,
 export { EmptyState } from './EmptyState';
 export { Field, FieldMessage, Form, NumberInput, OptionSelect, Select, TextArea, TextInput, TriStateCheckbox } from './Field';
 export { ListFooter } from './ListFooter';
+export { LongSelect, type LongSelectProps } from './LongSelect';
 export { pageHolding, pageOf, rowsFilling, type ListWindow } from './listWindow';
 export { PageHeading } from './PageHeading';
 export { TabBar } from './TabBar';

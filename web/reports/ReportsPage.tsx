@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { printPage } from '../data/host';
 import { appStorage } from '../data/storage/appStorage';
 import { useApp } from '../data/store/useApp';
-import { BUTTON_DARK, INPUT_SIZED, PageHeading, TabBar } from '../kit';
+import { BUTTON_DARK, INPUT_SIZED, LongSelect, PageHeading, TabBar } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { buildPrintSheets, removePrintSheets } from './printSheets';
 import { AgingView, ForecastView, ProfitAndLossView, StatementView } from './reportViews';
@@ -49,17 +49,9 @@ export function ReportsPage() {
     };
   }, []);
 
-  // Every customer is an option: made once per customer list, not on each redraw of the page.
+  // Every customer is a choice: made once per customer list, not on each redraw of the page.
   const customers = app.customers;
-  const customerOptions = useMemo(
-    () =>
-      customers.map((c) => (
-        <option key={c.id} value={c.id}>
-          {c.name ?? ''}
-        </option>
-      )),
-    [customers],
-  );
+  const customerChoices = useMemo(() => customers.map((c): [string, string] => [c.id, c.name ?? '']), [customers]);
   const activeCurrencies = useMemo(() => app.currencies.filter((c) => c.active !== false && c.active !== 0), [app.currencies]);
   const currency = { code, nameArabic: activeCurrencies.find((c) => c.code === code)?.nameArabic ?? '' };
 
@@ -123,14 +115,13 @@ export function ReportsPage() {
       {report === 'ledger' && app.customers.length > 0 && (
         <label className="flex flex-wrap items-center gap-2 text-sm font-bold text-slate-700 print:hidden">
           اختر العميل المعني بكشف الحساب:
-          <select
+          <LongSelect
             value={customerId}
-            onChange={(e) => setCustomerId(e.target.value)}
+            choices={customerChoices}
+            onChange={setCustomerId}
             data-testid="report-customer"
             className={`${INPUT_SIZED} min-w-64 font-normal`}
-          >
-            {customerOptions}
-          </select>
+          />
         </label>
       )}
 

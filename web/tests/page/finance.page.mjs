@@ -112,7 +112,7 @@ test('a recipient without digits is refused: nothing opened, logged or archived'
 test('reports: profit and loss per currency, a statement whose balance is its open rows, and only the report prints', async ({ page, baseUrl, pageErrors }) => {
   await openLoggedIn(page, baseUrl, {
     records: {
-      customers: [customer('c1', { name: 'سامر الحلبي' })],
+      customers: [customer('c1', { name: 'سامر الحلبي' }), customer('c2', { name: 'ريم الشامي', status: 'archived' }), customer('c3', { name: 'باسل العلي' })],
       financialObligations: [obligation('ob-1', { issueDate: '2026-02-01', amountMinor: 12000 })],
       paymentsReceived: [
         { id: 'p1', customerId: 'c1', paymentDate: '2026-02-01', amountMinor: 2000, currencyCode: 'USD', exchangeRate: 1, paymentMethod: 'cash', createdAt: STAMP },
@@ -130,6 +130,18 @@ test('reports: profit and loss per currency, a statement whose balance is its op
   assertEqual(rows.length, 2, 'obligation and payment');
   assert(rows[0].includes('إنشاء مستحق/فاتورة') && rows[1].includes('دفعة مقبوضة [كاش]'), `order: ${rows}`);
   assert((await page.getByTestId('statement-balance').innerText()).includes('١٠٠٫٠٠'), 'balance 100.00');
+
+  // Every customer, archived ones included, in the store's order, once the user reaches for the list.
+  const chooser = page.getByTestId('report-customer');
+  await chooser.focus();
+  assertEqual(await chooser.locator('option').allInnerTexts(), ['سامر الحلبي', 'ريم الشامي', 'باسل العلي'], 'customers to choose from');
+  await chooser.selectOption('c2');
+  assert((await page.getByTestId('report-ledger-view').innerText()).includes('ريم الشامي'), 'the chosen customer');
+  assertEqual(await page.getByTestId('statement-table').locator('tbody tr').allInnerTexts(), ['لا توجد حركات مسجلة على حساب العميل.'], 'none of the first customer\'s rows');
+  await chooser.press('ArrowDown');
+  assertEqual(await chooser.inputValue(), 'c3', 'the next customer from the keyboard');
+  assert((await page.getByTestId('report-ledger-view').innerText()).includes('باسل العلي'), 'the next statement');
+  await chooser.selectOption('c1');
 
   await page.emulateMedia({ media: 'print' });
   const visible = await page.evaluate(() => {
