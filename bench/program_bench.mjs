@@ -316,6 +316,17 @@ try {
        return b.timed(() => b.button('تفعيل وحفظ الاشتراك', '[data-testid="activation-form"]').click(), () => b.toast('تم حجز الاشتراك'), 'the toast');`,
     );
     await inPage(`await new Promise((r) => setTimeout(r, 300)); return true;`);
+    await write(
+      'renewal',
+      `document.querySelector('[data-testid="subscription-row"]').click();
+       const renew = await b.until(() => b.button('تجديد دورة العقد', '[data-testid="subscription-panel"]'), 'the subscription panel');
+       renew.click();
+       const form = await b.until(() => document.querySelector('[data-testid="renewal-form"]'), 'the renewal form');
+       b.fill(form.querySelector('input[placeholder="مثال: 130"]'), '130');
+       await b.drawn();
+       return b.timed(() => b.button('حفظ وتدوير الدورة', '[data-testid="renewal-form"]').click(), () => b.toast('تم تجديد الاشتراك'), 'the toast');`,
+    );
+    await inPage(`await new Promise((r) => setTimeout(r, 300)); return true;`);
     await openTab('communications');
     await write(
       'send',
