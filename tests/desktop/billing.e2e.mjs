@@ -252,7 +252,9 @@ try {
     await click(driver, 'كشف حساب عميل A4');
     await eventually('the statement', () => driver.run('return !!document.querySelector(\'[data-testid="report-ledger-view"]\');'));
     const chosen = await driver.run(
-      `const s = Array.from(document.querySelectorAll('select')).find((e) => Array.from(e.options).some((o) => o.value === arguments[0]));
+      `// Pressed first, as a user opens it: the list holds every customer from then on.
+       document.querySelector('[data-testid="report-customer"]').dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+       const s = Array.from(document.querySelectorAll('select')).find((e) => Array.from(e.options).some((o) => o.value === arguments[0]));
        Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, arguments[0]);
        s.dispatchEvent(new Event('change', { bubbles: true }));
        return s.value;`,
