@@ -26,13 +26,15 @@ import {
   type ColumnTone,
   type TaskForm,
 } from './taskRules';
-import { BUTTON_PRIMARY, FLAT_SHADOW, ConfirmDialog, Dialog, Field, Form, FormButtons, ListFooter, PageHeading, Pager, useFieldMessages, Select, TextArea, TextInput, pageOf } from '../kit';
+import { BUTTON_PRIMARY, FLAT_SHADOW, ConfirmDialog, Dialog, Field, Form, FormButtons, ListFooter, PageHeading, Pager, useFieldMessages, Select, TextArea, TextInput, pageOf, useRowsInView } from '../kit';
 import { HelpButton } from '../shell/helpers/HelpButton';
 import { useBusy } from '../shell/helpers/useBusy';
 
 /** Cards drawn at once in a column of the board, and rows in the table. */
 const TASK_COLUMN_PAGE_SIZE = 25;
 const TASK_TABLE_PAGE_SIZE = 50;
+/** About how high a card of the board is, with the gap under it, px. */
+const TASK_CARD_HEIGHT = 170;
 
 const CHIP: Record<ChipTone, string> = {
   grey: 'bg-slate-100 text-slate-600',
@@ -214,47 +216,22 @@ export function TasksPage() {
 
       {view === 'kanban' ? (
         <div className="grid grid-cols-5 gap-3" data-testid="task-board">
-          {TASK_COLUMNS.map((column) => {
-            const inColumn = byColumn.get(column.key) ?? [];
-            const window = pageOf(inColumn, pageFor(column.key), TASK_COLUMN_PAGE_SIZE);
-            return (
-              <div key={column.key} data-testid={`task-column-${column.key}`} className={`min-w-0 rounded-2xl border-t-4 p-2 ${COLUMN[column.tone]}`}>
-                <div className="mb-2 flex items-center justify-between gap-1 px-1">
-                  <h3 className="text-xs font-black leading-5 text-slate-700">
-                    <ColumnHeading label={column.label} />
-                  </h3>
-                  <span className="rounded-full bg-white px-2 text-xs font-bold text-slate-600">{inColumn.length}</span>
-                </div>
-                <div className="flex flex-col gap-2">
-                  {window.rows.map((task) => (
-                    <TaskCard
-                      key={task.id}
-                      task={task}
-                      customerName={task.customerId ? names.get(task.customerId) : undefined}
-                      busy={moving.busy}
-                      onEdit={() => openEdit(task)}
-                      onDelete={() => setDeleting(task)}
-                      onMove={(direction) => move(task, direction)}
-                    />
-                  ))}
-                  {inColumn.length === 0 && (
-                    <button
-                      type="button"
-                      onClick={() => openNew(column.key)}
-                      className="rounded-xl border-2 border-dashed border-slate-300 p-3 text-xs font-bold text-slate-500 hover:border-amber-400 hover:text-amber-700"
-                    >
-                      + إضافة مهمة هنا
-                    </button>
-                  )}
-                  {window.pages > 1 && (
-                    <div className="flex justify-center text-xs">
-                      <Pager page={window.page} pages={window.pages} position={`${window.page} / ${window.pages}`} onPage={showPage(column.key)} />
-                    </div>
-                  )}
-                </div>
-              </div>
-            );
-          })}
+          {TASK_COLUMNS.map((column) => (
+            <TaskColumn
+              key={column.key}
+              column={column}
+              tasks={byColumn.get(column.key) ?? []}
+              page={pageFor(column.key)}
+              search={search}
+              names={names}
+              busy={moving.busy}
+              onPage={showPage(column.key)}
+              onNew={() => openNew(column.key)}
+              onEdit={openEdit}
+              onDelete={setDeleting}
+              onMove={move}
+            />
+          ))}
         </div>
       ) : (
         <>
@@ -344,6 +321,66 @@ export function TasksPage() {
         </ConfirmDialog>
       )}
     </section>
+  );
+}
+
+/**
+ * One stage of the board, a page of its cards at a time; of the page, the cards
+ * down to a little below the window are mounted and scrolling mounts the rest.
+ */
+function TaskColumn(props: {
+  column: (typeof TASK_COLUMNS)[number];
+  tasks: readonly Task[];
+  page: number;
+  search: string;
+  names: ReadonlyMap<string, string>;
+  busy: boolean;
+  onPage: (page: number) => void;
+  onNew: () => void;
+  onEdit: (task: Task) => void;
+  onDelete: (task: Task) => void;
+  onMove: (task: Task, direction: 1 | -1) => void;
+}) {
+  const { column, tasks, names } = props;
+  const shown = pageOf(tasks, props.page, TASK_COLUMN_PAGE_SIZE);
+  const inView = useRowsInView(shown.rows.length, { lineHeight: TASK_CARD_HEIGHT }, `${props.search}|${shown.page}`);
+  return (
+    <div data-testid={`task-column-${column.key}`} className={`min-w-0 rounded-2xl border-t-4 p-2 ${COLUMN[column.tone]}`}>
+      <div className="mb-2 flex items-center justify-between gap-1 px-1">
+        <h3 className="text-xs font-black leading-5 text-slate-700">
+          <ColumnHeading label={column.label} />
+        </h3>
+        <span className="rounded-full bg-white px-2 text-xs font-bold text-slate-600">{tasks.length}</span>
+      </div>
+      <div ref={inView.listRef} className="flex flex-col gap-2">
+        {shown.rows.slice(0, inView.count).map((task) => (
+          <TaskCard
+            key={task.id}
+            task={task}
+            customerName={task.customerId ? names.get(task.customerId) : undefined}
+            busy={props.busy}
+            onEdit={() => props.onEdit(task)}
+            onDelete={() => props.onDelete(task)}
+            onMove={(direction) => props.onMove(task, direction)}
+          />
+        ))}
+        {inView.restHeight > 0 && <div aria-hidden style={{ height: inView.restHeight }} />}
+        {tasks.length === 0 && (
+          <button
+            type="button"
+            onClick={props.onNew}
+            className="rounded-xl border-2 border-dashed border-slate-300 p-3 text-xs font-bold text-slate-500 hover:border-amber-400 hover:text-amber-700"
+          >
+            + إضافة مهمة هنا
+          </button>
+        )}
+        {shown.pages > 1 && (
+          <div className="flex justify-center text-xs">
+            <Pager page={shown.page} pages={shown.pages} position={`${shown.page} / ${shown.pages}`} onPage={props.onPage} />
+          </div>
+        )}
+      </div>
+    </div>
   );
 }
 
