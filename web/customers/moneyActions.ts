@@ -2,6 +2,7 @@
 // obligation, as the profile's dialogs run them through the store.
 import { newId, nextIdTime } from '../data/ids';
 import { autoAllocatePayment, nowIso, obligationRemaining, todayUtc } from '../data/rules';
+import { indexBy } from '../data/rules/indexes';
 import { missingRateMessage } from '../data/rules/rates';
 import type { AppOperations, EntityChange } from '../data/store/appContext';
 import type { Currency, FinancialObligation, PaymentAllocation, PaymentReceived, ToastType } from '../data/types';
@@ -59,11 +60,14 @@ export async function receivePayment(
   const changes: EntityChange[] = [
     { kind: 'create', collection: 'paymentsReceived', record: { ...payment }, notes: `تسجيل دفعة مقبوضة بقيمة ${fields.amount} ${fields.currencyCode}` },
   ];
+  const obligations = indexBy(lists.financialObligations, 'id');
   for (const allocation of plan) {
     changes.push({ kind: 'create', collection: 'paymentAllocations', record: { ...allocation }, notes: `توزيع تلقائي للدفعة على المستحق ${allocation.obligationId}` });
-    const obligation = lists.financialObligations.find((o) => o.id === allocation.obligationId);
+    const obligation = obligations.get(allocation.obligationId);
     if (obligation) {
-      const status = obligationRemaining(obligation, [...before, allocation]) <= 0 ? 'paid' : 'partially_paid';
+      // A plan allocates to each obligation once, so what it leaves is what was open less this allocation.
+      const left = obligationRemaining(obligation, before) - allocation.allocatedAmountMinor;
+      const status = left <= 0 ? 'paid' : 'partially_paid';
       changes.push({ kind: 'update', collection: 'financialObligations', id: obligation.id, patch: { status }, notes: `تحديث حالة المستحق المالي آلياً لـ ${status}` });
     }
   }
