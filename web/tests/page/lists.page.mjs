@@ -76,6 +76,22 @@ test('finance: the currency filter counts and pages over every row', async ({ pa
   assertEqual(pageErrors.length, 0, 'page errors');
 });
 
+test('tasks: a column of the board is drawn 25 cards at a time, counted whole', async ({ page, baseUrl, pageErrors }) => {
+  const task = (i) => ({
+    id: `t-${pad(i)}`, title: `مهمة ${pad(i)}`, customerId: 'c001', priority: 'normal', status: 'new', dueDate: day(5), createdAt: STAMP, updatedAt: STAMP,
+  });
+  await openLoggedIn(page, baseUrl, { records: { customers: [customer('c001')], tasks: Array.from({ length: 30 }, (_, i) => task(i)) } });
+  await openTab(page, 'tasks');
+  const column = page.getByTestId('task-column-new');
+  assertEqual(await column.locator('h3 + span').innerText(), '30', 'every task of the column counted');
+  assert((await page.getByTestId('task-card').count()) < 25, 'cards below the window wait to be scrolled to');
+  assertEqual(await rowsScrolledThrough(page, 'task-card'), 25, 'one page of the column');
+  await column.getByRole('button', { name: 'التالي', exact: true }).click();
+  await page.getByTestId('task-card').first().filter({ hasText: 'مهمة 025' }).waitFor();
+  assertEqual(await rowsScrolledThrough(page, 'task-card'), 5, 'the rest on page 2');
+  assertEqual(pageErrors.length, 0, 'page errors');
+});
+
 test('subscriptions: a search narrows the whole list, and its matches are paged', async ({ page, baseUrl, pageErrors }) => {
   const service = (i) => ({
     id: `cs-${pad(i)}`, customerId: i % 2 ? 'c001' : 'c002', serviceDefinitionId: 'def-1', title: `اشتراك ${i % 3 === 0 ? 'سحابي' : 'بريد'} ${pad(i)}`,
