@@ -43,6 +43,8 @@ export interface StorageAdapter {
    * storage itself; storage without it is read whole and counted by the store.
    */
   countByCustomer?(collection: CollectionName): Promise<Array<[string, number]>>;
+  /** Whether the collection holds a row at all, without reading it; storage without it is read whole. */
+  hasRows?(collection: CollectionName): Promise<boolean>;
   /** The rows with these keys, in one read where storage can; keys not found are left out. */
   getManyById?<C extends CollectionName>(collection: C, ids: readonly string[]): Promise<CollectionRecords[C][]>;
   /** Writes the record (replacing one with the same key) and answers it as written. */

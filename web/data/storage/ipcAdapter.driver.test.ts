@@ -40,6 +40,15 @@ describe.skipIf(!driver)('IpcStorageAdapter over the real SQL bridge', () => {
     await adapter.bulkDeletePermanently('serviceCategories', Array.from({ length: 23 }, (_, n) => `cp-${n}`));
   });
 
+  test('whether a table holds a row at all', async () => {
+    expect(await adapter.hasRows('serviceCategories')).toBe(false);
+    await adapter.create('serviceCategories', { id: 'ch-1', name: 'فئة', createdAt: STAMP });
+    expect(await adapter.hasRows('serviceCategories')).toBe(true);
+    await adapter.deletePermanently('serviceCategories', 'ch-1');
+    expect(await adapter.hasRows('serviceCategories')).toBe(false);
+    await expect(adapter.hasRows('noSuchTable' as never)).rejects.toThrow();
+  });
+
   test('rows by their keys in one read: those found, each once, as a read by key answers them', async () => {
     const category = (n: number) => ({ id: `cm-${n}`, name: `فئة ${n}`, createdAt: STAMP });
     await adapter.bulkCreate('serviceCategories', Array.from({ length: 1203 }, (_, n) => category(n)));

@@ -203,6 +203,11 @@ export class IpcStorageAdapter implements StorageAdapter {
     return withoutEarlierCopies(all, key);
   }
 
+  async hasRows(collection: CollectionName): Promise<boolean> {
+    assertValidCollection(collection);
+    return (await this.select(`SELECT 1 AS found FROM ${tableOf(collection)} LIMIT 1`, [])).length > 0;
+  }
+
   async getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null> {
     assertValidCollection(collection);
     const rows = await this.select(`SELECT * FROM ${tableOf(collection)} WHERE ${keyColumnOf(collection)} = ?`, [id]);

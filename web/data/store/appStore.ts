@@ -721,8 +721,9 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     let failed = false;
     try {
       await adapter.initialize();
-      const customers = await adapter.getAll('customers');
-      if (customers.length === 0) {
+      // Only whether there is a customer at all: the lists are read once the splash shows.
+      const hasCustomers = adapter.hasRows ? await adapter.hasRows('customers') : (await adapter.getAll('customers')).length > 0;
+      if (!hasCustomers) {
         await deps.seedDemoData(adapter, { inDesktopHost: deps.inDesktopHost });
         toast(T.TEXT_WELCOME_SEEDED, 'success');
       }

@@ -58,7 +58,7 @@ describe('start-up', () => {
     await h.store.start();
     await settle(50);
 
-    const head = ['initialize', 'getAll:customers', 'seedDemoData', 'initialize', ...LOAD, 'getSetting:news_cache'];
+    const head = ['initialize', 'hasRows:customers', 'seedDemoData', 'initialize', ...LOAD, 'getSetting:news_cache'];
     expect(log.slice(0, head.length)).toEqual(head);
     const rest = log.slice(head.length);
     // The three background tasks start before the scan reads anything.
@@ -106,6 +106,18 @@ describe('start-up', () => {
     await h.store.start();
     expect(seen).toEqual([[true, true]]);
     expect([h.store.getState().opened, h.store.getState().loading]).toEqual([true, false]);
+  });
+
+  test('a database with customers opens the store before any list is read whole', async () => {
+    const h = storeHarness({ customers: [customer('cust-1'), customer('cust-2')] });
+    const opened: boolean[] = [];
+    h.adapter.gate = (call) => {
+      if (call.op === 'getAll') opened.push(h.store.getState().opened);
+    };
+    await h.store.start();
+    expect(opened.length).toBeGreaterThan(0);
+    expect(opened.every(Boolean)).toBe(true);
+    expect(h.adapter.callsOf('hasRows', 'customers')).toHaveLength(1);
   });
 
   test('a failed start still opens the store, so the login can show', async () => {

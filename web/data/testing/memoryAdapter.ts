@@ -100,6 +100,11 @@ export class MemoryAdapter implements StorageAdapter {
     return this.rows(collection);
   }
 
+  async hasRows(collection: CollectionName): Promise<boolean> {
+    await this.enter('hasRows', collection, []);
+    return this.table(collection).size > 0;
+  }
+
   async getById<C extends CollectionName>(collection: C, id: string): Promise<CollectionRecords[C] | null> {
     await this.enter('getById', collection, [id]);
     const row = this.table(collection).get(id);
