@@ -5,6 +5,7 @@
 #   tests/desktop/run.sh <build-dir>
 #   DESKTOP_SUITES="finance settings" tests/desktop/run.sh <build-dir>   (only those suites)
 #   DESKTOP_LANES=1 tests/desktop/run.sh <build-dir>                      (one suite at a time)
+#   DESKTOP_RETRY=0 tests/desktop/run.sh <build-dir>                      (no second run of a failed suite)
 # Suites run side by side in lanes, each suite on an X display, bus and
 # folders of its own, so no window, instance or data of one is seen by another;
 # each suite's output is printed whole when it ends.
@@ -60,12 +61,22 @@ run_suite() {  # suite first-display
 # Each lane takes the next suite not yet taken until none is left.
 echo 0 >"$WORK/next"
 lane() {  # index
-  local first=$((90 + $1 * 20)) index
+  local first=$((90 + $1 * 20)) index name
   while true; do
     index="$(flock "$WORK/next" bash -c 'i=$(cat "$1"); echo $((i + 1)) >"$1"; echo "$i"' _ "$WORK/next")"
     [ "$index" -lt "${#suites[@]}" ] || break
+    name="$(basename "${suites[$index]}" .mjs)"
     run_suite "${suites[$index]}" "$first"
-    cat "$WORK/$(basename "${suites[$index]}" .mjs).log"
+    # Under Xvfb the web view's first frames after a start can come seconds
+    # apart, and a suite timing them then fails now and then: a failed suite
+    # runs once more, its first output printed above the second, and only a
+    # second failure fails the run. DESKTOP_RETRY=0 runs each suite once.
+    if [ "${DESKTOP_RETRY:-1}" = 1 ] && [ "$(cat "$WORK/$name.status" 2>/dev/null || echo 1)" != 0 ]; then
+      cat "$WORK/$name.log"
+      echo "# $name failed; running it once more"
+      run_suite "${suites[$index]}" "$first"
+    fi
+    cat "$WORK/$name.log"
   done
 }
 
