@@ -3,6 +3,7 @@
 import { ArrowRight, Archive, ArchiveRestore, Pencil, Trash2, Wallet, FilePlus2 } from 'lucide-react';
 import { useState } from 'react';
 import { computeCustomerBalances, formatAmountInSyp, formatDate } from '../data/rules';
+import { itemsWith } from '../data/rules/indexes';
 import { useApp } from '../data/store/useApp';
 import type { Customer } from '../data/types';
 import { useToast } from '../data/toast';
@@ -46,8 +47,8 @@ export function CustomerProfile(props: CustomerProfileProps) {
   const [open, setOpen] = useState<'payment' | 'obligation' | null>(null);
 
   const balances = computeCustomerBalances(customer.id, store.financialObligations, store.paymentsReceived, store.paymentAllocations);
-  const services = store.customerServices.filter((s) => s.customerId === customer.id);
-  const tasks = store.tasks.filter((t) => t.customerId === customer.id);
+  const services = itemsWith(store.customerServices, 'customerId', customer.id);
+  const tasks = itemsWith(store.tasks, 'customerId', customer.id);
   const money = (amount: number, code: string) => formatAmountInSyp(amount, code, store.currencies);
   const archived = customer.status === 'archived';
 

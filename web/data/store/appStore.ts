@@ -4,7 +4,7 @@
 import type { BackupStore } from '../backup/backupFile';
 import { auditId } from '../ids';
 import type { NewsFeed, UpdateCheckResult } from '../news/types';
-import { kept, markUnchanging } from '../rules/indexes';
+import { kept, markUnchanging, markUnchangingFrom } from '../rules/indexes';
 import { billingByService } from '../rules/billedUntil';
 import { todayUtc } from '../rules/dates';
 import { coveredBy, generateNotifications } from '../rules/notifications';
@@ -31,7 +31,7 @@ import type {
 } from './appContext';
 import { FACTORY_CURRENCIES, FACTORY_RULES, factoryTemplates, wipeAuditRow } from './factoryDefaults';
 import { createNewsMembers, type NewsMembers } from './newsMembers';
-import { mergeRows, type RowChange } from './listMerge';
+import { mergeEdit, type Merged, type RowChange } from './listMerge';
 import { oneAtATime } from './oneAtATime';
 import * as T from './texts';
 
@@ -347,17 +347,19 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       });
       const [audit, ...results] = await Promise.all([readList('auditLogs'), ...reads]);
       const patch: Partial<Record<BusinessCollection, unknown[]>> = {};
-      const put = (name: BusinessCollection, list: unknown[] | undefined) => {
+      const put = (name: BusinessCollection, list: unknown[] | undefined, merged?: Merged<object>) => {
         if ((newestApplied.get(name) ?? 0) > ticket) return void behind.delete(name);
         if (!list) return void retry.push(name);
         behind.delete(name);
         newestApplied.set(name, ticket);
-        patch[name] = markUnchanging(list as object[]);
+        patch[name] = merged ? markUnchangingFrom(merged.rows, state[name], merged.edit) : markUnchanging(list as object[]);
       };
       put('auditLogs', audit);
       lists.forEach(([name, rows], i) => {
         const result = results[i]!;
-        put(name, result.all ?? mergeRows(order!.kind, state[name], rows as readonly RowChange[], result.fresh!));
+        if (result.all) return put(name, result.all);
+        const merged = mergeEdit<object>(order!.kind, state[name], rows as readonly RowChange[], result.fresh!);
+        put(name, merged?.rows, merged);
       });
       if (Object.keys(patch).length > 0) setState(patch as Partial<AppState>);
     } catch (error) {
