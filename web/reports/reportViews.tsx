@@ -1,7 +1,7 @@
 // What each report shows; the figures come from reportFigures.ts.
 import { useMemo, useState, type ReactNode } from 'react';
 import { indexBy } from '../data/rules/indexes';
-import { ListFooter, pageOf } from '../kit';
+import { ListFooter, pageOf, useRowsInView } from '../kit';
 import { formatDate, formatMoney, formatToday } from '../data/rules';
 import { useApp } from '../data/store/useApp';
 import type { AgingBucket } from '../data/types';
@@ -217,6 +217,8 @@ const BUCKETS: Record<AgingBucket, [string, string]> = {
 
 /** Customers drawn at once in the aging list; printing draws them all. */
 export const AGING_GROUPS_PAGE_SIZE = 40;
+/** About how high a customer's box in the aging list stands (its heading, a table of a few rows and the gap above it), px. */
+const AGING_GROUP_HEIGHT = 220;
 
 export function AgingView({ currency, all = false }: { currency: ReportCurrency; all?: boolean }) {
   const app = useApp();
@@ -228,6 +230,8 @@ export function AgingView({ currency, all = false }: { currency: ReportCurrency;
   );
   const [page, setPage] = useState(1);
   const shown = pageOf(report.groups, all ? 1 : page, all ? Math.max(1, report.groups.length) : AGING_GROUPS_PAGE_SIZE);
+  const inView = useRowsInView(shown.rows.length, { lineHeight: AGING_GROUP_HEIGHT }, `${currency.code}|${shown.page}`);
+  const groups = all ? shown.rows : shown.rows.slice(0, inView.count);
   return (
     <div data-testid="report-aging-view">
       <Title line={`تصنيف المستحقات غير المحصلة حسب مدة التأخر | العملة: ${currency.nameArabic} | تاريخ الاستخراج: ${formatToday()}`}>
@@ -246,52 +250,55 @@ export function AgingView({ currency, all = false }: { currency: ReportCurrency;
       </div>
       <h3 className="mt-6 font-black text-slate-900">القائمة التفصيلية للمستحقات على العملاء (مرتبة من الأسوأ تأخراً)</h3>
       {report.rowCount === 0 && <p className="mt-3 rounded-xl bg-emerald-50 p-4 text-emerald-900">ممتاز! لا توجد ديون مستحقة غير محصلة.</p>}
-      {shown.rows.map((group) => (
-        <div key={group.customerId} className="mt-4 break-inside-avoid rounded-xl border border-slate-200 p-4" data-testid="aging-group">
-          <div className="flex flex-wrap items-center justify-between gap-2">
-            <div className="flex flex-wrap items-center gap-3">
-              <span className="font-black text-slate-900">{group.customerName}</span>
-              {group.phone && (
-                <span dir="ltr" className="text-sm text-slate-600">
-                  {group.phone}
-                </span>
-              )}
-              <span className="text-sm text-slate-600">{group.rows.length} مستحق</span>
+      <div ref={all ? undefined : inView.listRef}>
+        {groups.map((group) => (
+          <div key={group.customerId} className="mt-4 break-inside-avoid rounded-xl border border-slate-200 p-4" data-testid="aging-group">
+            <div className="flex flex-wrap items-center justify-between gap-2">
+              <div className="flex flex-wrap items-center gap-3">
+                <span className="font-black text-slate-900">{group.customerName}</span>
+                {group.phone && (
+                  <span dir="ltr" className="text-sm text-slate-600">
+                    {group.phone}
+                  </span>
+                )}
+                <span className="text-sm text-slate-600">{group.rows.length} مستحق</span>
+              </div>
+              <span className="text-sm font-bold text-slate-800">
+                الإجمالي: <Amount>{money(group.total)}</Amount>
+              </span>
             </div>
-            <span className="text-sm font-bold text-slate-800">
-              الإجمالي: <Amount>{money(group.total)}</Amount>
-            </span>
-          </div>
-          <table className="mt-2 w-full border-collapse text-sm">
-            <thead>
-              <tr className="bg-slate-100 text-right">
-                <th className="p-2">الوصف</th>
-                <th className="p-2">تاريخ الاستحقاق</th>
-                <th className="p-2">أيام التأخر</th>
-                <th className="p-2">القيمة ({currency.code})</th>
-                <th className="p-2">التصنيف</th>
-              </tr>
-            </thead>
-            <tbody>
-              {group.rows.map((row) => (
-                <tr key={row.obligationId} className="border-b border-slate-200">
-                  <td className="p-2">{row.description}</td>
-                  <td className="p-2 whitespace-nowrap">{formatDate(row.dueDate)}</td>
-                  <td className="p-2 whitespace-nowrap">{row.daysOverdue > 0 ? `${row.daysOverdue} يوم` : 'لم تستحق'}</td>
-                  <td className="p-2">
-                    <Amount>{money(row.converted)}</Amount>
-                  </td>
-                  <td className="p-2">
-                    <span className={`inline-block whitespace-nowrap rounded-full border px-2 py-0.5 text-xs font-bold ${BUCKETS[row.bucket][1]}`}>
-                      {BUCKETS[row.bucket][0]}
-                    </span>
-                  </td>
+            <table className="mt-2 w-full border-collapse text-sm">
+              <thead>
+                <tr className="bg-slate-100 text-right">
+                  <th className="p-2">الوصف</th>
+                  <th className="p-2">تاريخ الاستحقاق</th>
+                  <th className="p-2">أيام التأخر</th>
+                  <th className="p-2">القيمة ({currency.code})</th>
+                  <th className="p-2">التصنيف</th>
                 </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-      ))}
+              </thead>
+              <tbody>
+                {group.rows.map((row) => (
+                  <tr key={row.obligationId} className="border-b border-slate-200">
+                    <td className="p-2">{row.description}</td>
+                    <td className="p-2 whitespace-nowrap">{formatDate(row.dueDate)}</td>
+                    <td className="p-2 whitespace-nowrap">{row.daysOverdue > 0 ? `${row.daysOverdue} يوم` : 'لم تستحق'}</td>
+                    <td className="p-2">
+                      <Amount>{money(row.converted)}</Amount>
+                    </td>
+                    <td className="p-2">
+                      <span className={`inline-block whitespace-nowrap rounded-full border px-2 py-0.5 text-xs font-bold ${BUCKETS[row.bucket][1]}`}>
+                        {BUCKETS[row.bucket][0]}
+                      </span>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        ))}
+        {!all && inView.restHeight > 0 && <div aria-hidden style={{ height: inView.restHeight }} />}
+      </div>
       {!all && (
         <div className="mt-4 print:hidden">
           <ListFooter window={shown} noun="عميل" onPage={setPage} testId="aging-footer" />

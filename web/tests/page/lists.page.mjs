@@ -119,7 +119,7 @@ test('subscriptions: a search narrows the whole list, and its matches are paged'
   assertEqual(pageErrors.length, 0, 'page errors');
 });
 
-test('aging: customers shown 40 at a time; printing draws the whole report first', async ({ page, baseUrl, pageErrors }) => {
+test('aging: customers shown 40 at a time, drawn as they are scrolled to; printing draws the whole report first', async ({ page, baseUrl, pageErrors }) => {
   const customers = Array.from({ length: 45 }, (_, i) => customer(`c${pad(i)}`));
   await openLoggedIn(page, baseUrl, {
     records: {
@@ -133,7 +133,9 @@ test('aging: customers shown 40 at a time; printing draws the whole report first
   });
   await openTab(page, 'reports');
   await page.getByTestId('report-aging').click();
-  assertEqual(await page.getByTestId('aging-group').count(), 40, 'one page of customers');
+  await page.getByTestId('aging-group').first().waitFor();
+  assert((await page.getByTestId('aging-group').count()) < 40, 'customers below the window wait to be scrolled to');
+  assertEqual(await rowsScrolledThrough(page, 'aging-group'), 40, 'one page of customers');
   assertEqual(await footer(page, 'aging-footer'), 'عرض 1–40 من 45 عميل', 'every customer counted');
   assert((await page.getByTestId('aging-total').innerText()).includes('(45 عميل / 45 مستحق)'), 'the total is over every row');
 
