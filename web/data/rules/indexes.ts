@@ -32,13 +32,16 @@ export interface ListEdit<R = object> {
   addedAt: 'end' | 'id';
 }
 
-/** What a list made by an edit may build on: the earlier list's kept state, as it is when asked. */
+/** What a list made by an edit may build on: the earlier list's groups (as they are when asked) and the look-ups, counts and sums it held. */
 interface Origin {
   fields: Map<string, FieldState>;
   kept: Map<string, unknown>;
   length: number;
   edit: ListEdit<object>;
 }
+
+/** The names under which `kept` holds what an edit can carry. */
+const CARRIED = /^(index|sums|counts):/;
 
 const unchanging = new WeakSet<readonly object[]>();
 const states = new WeakMap<readonly object[], Map<string, FieldState>>();
@@ -59,7 +62,9 @@ export function markUnchanging<T extends readonly object[]>(list: T): T {
 export function markUnchangingFrom<T extends readonly object[]>(list: T, before: readonly object[], edit: ListEdit<T[number]>): T {
   markUnchanging(list);
   if (!unchanging.has(before) || before === list) return list;
-  origins.set(list, { fields: fieldsOf(before), kept: keptOf(before), length: before.length, edit: edit as ListEdit<object> });
+  // Only what can be carried is held: figures worked out from the earlier list go with it.
+  const carried = new Map([...keptOf(before)].filter(([name]) => CARRIED.test(name)));
+  origins.set(list, { fields: fieldsOf(before), kept: carried, length: before.length, edit: edit as ListEdit<object> });
   return list;
 }
 
