@@ -58,7 +58,8 @@ for scale in $SCALES; do
   else
     echo "the ${scale}x run did not finish (see above)" >&2
   fi
-  rm -rf "$run"
+  # The program may still be writing its backup on the way out.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$run" 2>/dev/null && break; sleep 1; done
 done
 
 [ "${#results[@]}" -gt 0 ] || bench_fail "no run finished"
