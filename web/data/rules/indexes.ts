@@ -128,7 +128,7 @@ function carriedGroups(
   for (const row of edit.added) {
     const members = own(keyOf(row));
     if (edit.addedAt === 'end') members.push(row);
-    else members.splice(placeById(members, row), 0, row);
+    else members.splice(placeOfId(members, idText(row)), 0, row);
   }
   for (const [key, members] of copied) if (members.length === 0) groups.delete(key);
   return groups.done();
@@ -136,9 +136,8 @@ function carriedGroups(
 
 const idText = (row: object): string => String((row as { id?: unknown }).id);
 
-/** Where `row` goes among rows in order of their ids (compared by code units, as the store's keys are). */
-function placeById(rows: readonly object[], row: object): number {
-  const id = idText(row);
+/** Where a row with `id` goes among rows in order of their ids (compared by code units, as the store's keys are). */
+export function placeOfId(rows: readonly object[], id: string): number {
   let low = 0;
   let high = rows.length;
   while (low < high) {

@@ -31,13 +31,11 @@ export class LayeredMap<K, V> implements ReadonlyMap<K, V> {
   }
 
   get(key: K): V | undefined {
-    const mine = this.own.get(key);
-    if (mine === GONE) return undefined;
-    return mine !== undefined || this.own.has(key) ? (mine as V) : this.base.get(key);
+    return readThrough(this.own, this.base, key);
   }
 
   has(key: K): boolean {
-    return this.own.has(key) ? this.own.get(key) !== GONE : this.base.has(key);
+    return holdsThrough(this.own, this.base, key);
   }
 
   /** The whole map: the base's keys in their order, then those it did not hold (a key taken out and set again may keep its old place). */
@@ -66,6 +64,17 @@ export class LayeredMap<K, V> implements ReadonlyMap<K, V> {
   }
 }
 
+/** A key's value: the one held over the base if the key was set or taken out, else the base's. */
+function readThrough<K, V>(own: ReadonlyMap<K, V | typeof GONE>, base: ReadonlyMap<K, V>, key: K): V | undefined {
+  const mine = own.get(key);
+  if (mine === GONE) return undefined;
+  return mine !== undefined || own.has(key) ? (mine as V) : base.get(key);
+}
+
+function holdsThrough<K, V>(own: ReadonlyMap<K, V | typeof GONE>, base: ReadonlyMap<K, V>, key: K): boolean {
+  return own.has(key) ? own.get(key) !== GONE : base.has(key);
+}
+
 function fold<K, V>(base: ReadonlyMap<K, V>, own: ReadonlyMap<K, V | typeof GONE>): Map<K, V> {
   const flat = new Map(base);
   for (const [key, value] of own) {
@@ -84,13 +93,11 @@ export class MapDraft<K, V> {
   ) {}
 
   get(key: K): V | undefined {
-    const mine = this.own.get(key);
-    if (mine === GONE) return undefined;
-    return mine !== undefined || this.own.has(key) ? (mine as V) : this.base.get(key);
+    return readThrough(this.own, this.base, key);
   }
 
   has(key: K): boolean {
-    return this.own.has(key) ? this.own.get(key) !== GONE : this.base.has(key);
+    return holdsThrough(this.own, this.base, key);
   }
 
   set(key: K, value: V): this {

@@ -1,6 +1,6 @@
 // Brings one list up to date from the rows a change wrote, read back by id,
 // placing them where a full read of the table would.
-import type { ListEdit } from '../rules/indexes';
+import { placeOfId, type ListEdit } from '../rules/indexes';
 import type { ReadOrder } from '../storage/adapter';
 
 /** One row a change touched: written anew (create, also over an existing key), changed in place, or deleted. */
@@ -115,15 +115,7 @@ function mergeByKey<R extends Row>(list: readonly R[], changes: readonly RowChan
   for (const id of touched) {
     const now = fresh.get(id);
     if (!now) continue;
-    // Strings compare by code units, as the store's keys do.
-    let low = 0;
-    let high = out.length;
-    while (low < high) {
-      const middle = (low + high) >>> 1;
-      if (idOf(out[middle]!) < id) low = middle + 1;
-      else high = middle;
-    }
-    out.splice(low, 0, now);
+    out.splice(placeOfId(out, id), 0, now);
     added.push(now);
   }
   return { rows: out, edit: { removed, replaced: [], added, addedAt: 'id' } };
